@@ -1,0 +1,38 @@
+# Front door: `make` builds, `make check` runs every test, `make demo` runs an
+# example.  The work is done by CMake with Ninja in build/.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+CMAKE_FLAGS ?=
+
+.PHONY: all build check demo deps bench asan-check clean
+
+all: build
+
+deps:
+	@tools/needpackages
+
+$(BUILD)/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD)
+
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)
+
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+asan-check: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
+	cmake --build $(ASAN_BUILD)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$$(nproc)
+
+demo: build
+	@tools/needpackages nasm
+	$(BUILD)/bench/emubench --demo
+
+bench: build
+	@tools/needpackages nasm libx86emu-dev
+	$(BUILD)/bench/emubench
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

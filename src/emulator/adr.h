@@ -1,0 +1,106 @@
+// Operand decoders: the ModR/M byte and its displacement name a register
+// (reg field) and a register or memory location (mod and r/m fields).
+#pragma once
+
+#include <array>
+
+#include "cpu.h"
+
+// Register index (word) and byte offset (byte) of a 3-bit register field.
+constexpr uint8_t WORDREG[8] = {AX, CX, DX, BX, SP, BP, SI, DI};
+constexpr uint8_t BYTEREG[8] = {AL, CL, DL, BL, AH, CH, DH, BH};
+
+// Everything a ModR/M value fixes, one entry for each of the 256 values.
+struct Modrm {
+    uint8_t base, index;        // word registers added to the offset...
+    uint16_t basemask, indexmask;  // ...when their mask is 0xFFFF
+    uint8_t disp;               // displacement bytes: 0, 1 (sign-extended) or 2
+    uint8_t stack;              // the default segment is SS, not DS
+    uint8_t memory;             // a memory operand (mod 0-2)
+    uint8_t regw, regb;         // reg field as register index / byte offset
+    uint8_t rmw, rmb;           // r/m field likewise (register forms)
+};
+
+constexpr std::array<Modrm, 256> makemodrm()
+{
+    std::array<Modrm, 256> t{};
+    for (unsigned v = 0; v < 256; v++) {
+        unsigned mod = v >> 6, reg = (v >> 3) & 7, rm = v & 7;
+        Modrm e{};
+        e.regw = WORDREG[reg];
+        e.regb = BYTEREG[reg];
+        e.rmw = WORDREG[rm];
+        e.rmb = BYTEREG[rm];
+        e.memory = mod != 3;
+        if (e.memory) {
+            constexpr uint8_t base[8] = {BX, BX, BP, BP, SI, DI, BP, BX};
+            constexpr uint8_t index[8] = {SI, DI, SI, DI, 0, 0, 0, 0};
+            e.base = base[rm];
+            e.basemask = 0xFFFF;
+            e.index = index[rm];
+            e.indexmask = rm < 4 ? 0xFFFF : 0;
+            e.stack = rm == 2 || rm == 3 || (rm == 6 && mod != 0);
+            e.disp = uint8_t(mod);
+            if (mod == 0 && rm == 6) {      // 16-bit direct address
+                e.basemask = 0;
+                e.disp = 2;
+            }
+        }
+        t[v] = e;
+    }
+    return t;
+}
+
+constexpr std::array<Modrm, 256> MODRM = makemodrm();
+
+// Reads the ModR/M byte and displacement; sets xs, EA, eapc for memory.
+inline const Modrm &modrm()
+{
+    const Modrm &e = MODRM[cpu.m[cpu.pcx++]];
+    if (e.memory) {
+        uint16_t d = 0;
+        if (e.disp == 1) {
+            d = uint16_t(int8_t(cpu.m[cpu.pcx]));
+            cpu.pcx += 1;
+        } else if (e.disp == 2) {
+            d = word(cpu.m + cpu.pcx);
+            cpu.pcx += 2;
+        }
+        cpu.xs = e.stack ? cpu.ss : cpu.ds;
+        cpu.EA = uint16_t((reg(e.base) & e.basemask) + (reg(e.index) & e.indexmask) + d);
+        cpu.eapc = at(cpu.xs, cpu.EA);
+    }
+    return e;
+}
+
+// Decoder for a word operation.
+inline void wd()
+{
+    const Modrm &e = modrm();
+    if (!e.memory) {
+        cpu.EA = e.rmw;
+        cpu.eapc = cpu.r + 2 * e.rmw;
+    }
+    cpu.EOP = word(cpu.eapc);
+    cpu.RA = e.regw;
+    cpu.rapw = cpu.r + 2 * e.regw;
+    cpu.ROP = word(cpu.rapw);
+}
+
+// Decoder for a byte operation: only the low bytes of EOP and ROP are set.
+inline void by()
+{
+    const Modrm &e = modrm();
+    if (!e.memory) {
+        cpu.EA = e.rmb;
+        cpu.eapc = cpu.r + e.rmb;
+    }
+    cpu.EOP = uint16_t((cpu.EOP & 0xFF00) | *cpu.eapc);
+    cpu.RA = e.regb;
+    cpu.rapc = cpu.r + e.regb;
+    cpu.ROP = uint16_t((cpu.ROP & 0xFF00) | *cpu.rapc);
+}
+
+// The reg field of the ModR/M byte at pcx, for group opcodes, read before
+// the decoder consumes it.
+inline unsigned regfield() { return (cpu.m[cpu.pcx] >> 3) & 7; }

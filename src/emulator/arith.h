@@ -1,0 +1,121 @@
+// Arithmetic and logic instructions.
+#pragma once
+
+#include "adr.h"
+#include "cond.h"
+#include "hooks.h"
+#include "store.h"
+
+// The eight operations of the six-form families and of the immediate group,
+// numbered as the reg field of the group numbers them.
+enum Alu : unsigned { OPADD, OPOR, OPADC, OPSBB, OPAND, OPSUB, OPXOR, OPCMP };
+
+// a op b for operation `o`; CMP gives the difference for the flags only.
+template <typename T> inline T alu(unsigned o, T a, T b)
+{
+    switch (o) {
+    case OPADD: return add<T>(a, b);
+    case OPOR: return logic<T>(T(a | b));
+    case OPADC: flagsnow(); return adc<T>(a, b, cpu.cf);
+    case OPSBB: flagsnow(); return sbb<T>(a, b, cpu.cf);
+    case OPAND: return logic<T>(T(a & b));
+    case OPSUB: return sub<T>(a, b);
+    case OPXOR: return logic<T>(T(a ^ b));
+    default: return sub<T>(a, b);
+    }
+}
+
+// The six forms of family `o`; `form` is the opcode's low three bits.
+template <unsigned o> inline void family(unsigned form)
+{
+    constexpr bool store = o != OPCMP;
+    switch (form) {
+    case 0: {
+        by();
+        uint8_t v = alu<uint8_t>(o, uint8_t(cpu.EOP), uint8_t(cpu.ROP));
+        if (store) *cpu.eapc = v;
+        break;
+    }
+    case 1: {
+        wd();
+        uint16_t v = alu<uint16_t>(o, cpu.EOP, cpu.ROP);
+        if (store) wstore(v);
+        break;
+    }
+    case 2: {
+        by();
+        uint8_t v = alu<uint8_t>(o, uint8_t(cpu.ROP), uint8_t(cpu.EOP));
+        if (store) *cpu.rapc = v;
+        break;
+    }
+    case 3: {
+        wd();
+        uint16_t v = alu<uint16_t>(o, cpu.ROP, cpu.EOP);
+        if (store) putword(cpu.rapw, v);
+        break;
+    }
+    case 4: {
+        uint8_t v = alu<uint8_t>(o, cpu.r[AL], fetchb());
+        if (store) cpu.r[AL] = v;
+        break;
+    }
+    default: {
+        uint16_t v = alu<uint16_t>(o, reg(AX), fetchw());
+        if (store) setreg(AX, v);
+        break;
+    }
+    }
+}
+
+// 80-83: the immediate group; the r/m operand is destination and first.
+inline void immgroup(int opcode)
+{
+    unsigned o = regfield();
+    if (opcode == 0x80 || opcode == 0x82) {
+        by();
+        if (opcode == 0x82 && (o == OPOR || o == OPAND || o == OPXOR)) {
+            spare(opcode);
+            return;
+        }
+        uint8_t v = alu<uint8_t>(o, uint8_t(cpu.EOP), fetchb());
+        if (o != OPCMP) *cpu.eapc = v;
+    } else {
+        wd();
+        uint16_t imm = opcode == 0x81 ? fetchw() : uint16_t(int8_t(fetchb()));
+        uint16_t v = alu<uint16_t>(o, cpu.EOP, imm);
+        if (o != OPCMP) wstore(v);
+    }
+}
+
+inline void testrm8() { by(); logic<uint8_t>(uint8_t(cpu.EOP & cpu.ROP)); }     // 84
+inline void testrm16() { wd(); logic<uint16_t>(uint16_t(cpu.EOP & cpu.ROP)); }  // 85
+inline void testal() { logic<uint8_t>(uint8_t(cpu.r[AL] & fetchb())); }         // A8
+inline void testax() { logic<uint16_t>(uint16_t(reg(AX) & fetchw())); }         // A9
+
+// 40-4F: CF is kept, so the flags are made current first.
+inline void increg(unsigned k) { flagsnow(); setreg(k, inc<uint16_t>(reg(k))); }
+inline void decreg(unsigned k) { flagsnow(); setreg(k, dec<uint16_t>(reg(k))); }
+
+// F6 and F7 /0, /2, /3: TEST with an immediate, NOT and NEG.
+template <typename T> inline void testimm()
+{
+    if constexpr (sizeof(T) == 1)
+        logic<uint8_t>(uint8_t(cpu.EOP & fetchb()));
+    else
+        logic<uint16_t>(uint16_t(cpu.EOP & fetchw()));
+}
+
+template <typename T> inline void storerm(T v)
+{
+    if constexpr (sizeof(T) == 1)
+        *cpu.eapc = v;
+    else
+        wstore(v);
+}
+
+template <typename T> inline void notrm() { storerm<T>(T(~cpu.EOP)); }
+template <typename T> inline void negrm() { storerm<T>(sub<T>(0, T(cpu.EOP))); }
+
+// FE and FF /0, /1.
+template <typename T> inline void incrm() { flagsnow(); storerm<T>(inc<T>(T(cpu.EOP))); }
+template <typename T> inline void decrm() { flagsnow(); storerm<T>(dec<T>(T(cpu.EOP))); }

@@ -1,0 +1,144 @@
+// Control transfer and software interrupts.
+#pragma once
+
+#include "adr.h"
+#include "cond.h"
+#include "hooks.h"
+#include "move.h"
+#include "store.h"
+
+// The tracer follows every call, interrupt and return.
+inline void depth(int how)
+{
+    if (cpu.traceflag)
+        hooks.procdepth(how);
+}
+
+// A relative transfer by a displacement from the next instruction.
+inline void jumpby(uint16_t d) { goip(uint16_t(ip() + d)); }
+
+inline void jshort(bool taken)
+{
+    int8_t d = int8_t(fetchb());
+    if (taken)
+        jumpby(uint16_t(d));
+}
+
+// 70-7F (without 7A, 7B): the condition of each jump.
+inline bool condition(int opcode)
+{
+    flagsnow();
+    switch (opcode) {
+    case 0x70: return cpu.ovf;
+    case 0x71: return !cpu.ovf;
+    case 0x72: return cpu.cf;
+    case 0x73: return !cpu.cf;
+    case 0x74: return cpu.zerof;
+    case 0x75: return !cpu.zerof;
+    case 0x76: return cpu.cf | cpu.zerof;
+    case 0x77: return !(cpu.cf | cpu.zerof);
+    case 0x78: return cpu.signf;
+    case 0x79: return !cpu.signf;
+    case 0x7C: return cpu.signf != cpu.ovf;
+    case 0x7D: return cpu.signf == cpu.ovf;
+    case 0x7E: return cpu.zerof || cpu.signf != cpu.ovf;
+    default: return !cpu.zerof && cpu.signf == cpu.ovf;
+    }
+}
+
+// E0-E3.
+inline void loop(int opcode)
+{
+    if (opcode == 0xE3) {
+        jshort(reg(CX) == 0);
+        return;
+    }
+    uint16_t cx = uint16_t(reg(CX) - 1);
+    setreg(CX, cx);
+    bool taken = cx != 0;
+    if (opcode != 0xE2) {
+        flagsnow();
+        taken = taken && cpu.zerof == (opcode == 0xE1);
+    }
+    jshort(taken);
+}
+
+inline void jmpnear() { uint16_t d = fetchw(); jumpby(d); }                 // E9
+inline void jmpfar() { uint16_t o = fetchw(); gocs(fetchw(), o); }          // EA
+
+inline void callnear()                                                      // E8
+{
+    depth(1);
+    uint16_t d = fetchw();
+    push(ip());
+    jumpby(d);
+}
+
+inline void callfar()                                                       // 9A
+{
+    push(cpu.cs);
+    depth(1);
+    uint16_t o = fetchw(), s = fetchw();
+    push(ip());
+    gocs(s, o);
+}
+
+inline void ret(bool far, bool imm)                                         // C2, C3, CA, CB
+{
+    depth(-1);
+    uint16_t n = imm ? fetchw() : 0;
+    uint16_t o = pop();
+    if (far) {
+        uint16_t s = pop();
+        setreg(SP, uint16_t(reg(SP) + n));
+        gocs(s, o);
+    } else {
+        setreg(SP, uint16_t(reg(SP) + n));
+        goip(o);
+    }
+}
+
+inline void iret()                                                          // CF
+{
+    depth(-1);
+    uint16_t o = pop();
+    uint16_t s = pop();
+    setflagword(pop());
+    cpu.ccvalid = 1;
+    gocs(s, o);
+    if (cpu.intf)
+        checkint();
+}
+
+inline void int3()                                                          // CC
+{
+    depth(1);
+    panic("int 3 executed.");
+}
+
+inline void intn()                                                          // CD
+{
+    depth(1);
+    interrupt(fetchb());
+}
+
+inline void into()                                                          // CE
+{
+    depth(1);
+    flagsnow();
+    if (cpu.ovf)
+        interrupt(4);
+}
+
+// FF /2 /3 /4; /5 is not implemented.  The segment of a far pointer is read
+// before anything is pushed, as the 8088 reads both words first.
+inline void callind() { depth(2); push(ip()); goip(cpu.EOP); }
+inline void callfarind(bool regform)
+{
+    uint16_t s = farseg(regform);
+    push(cpu.cs);
+    depth(2);
+    push(ip());
+    gocs(s, cpu.EOP);
+}
+inline void jmpind() { goip(cpu.EOP); }

@@ -1,0 +1,115 @@
+// The emulated 8088: every variable of the machine that more than one module
+// touches, in one record with one instance.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Size of the 8088's physical address space.
+constexpr uint32_t MEMSIZE = 0x100000;
+
+// S*16 + O reaches 0x10FFEF and a word's second byte one more; an instruction
+// fetched just below 1 MB reads a few bytes further.  The image therefore has
+// a tail beyond 1 MB which is mapped onto its first bytes, so that such an
+// address reaches the byte the 8088 itself would reach: the processor's
+// 20-bit address wraps to the start of memory.  (Should the mapping be
+// unavailable the tail is plain storage of its own: still inside the image,
+// only not aliased.)
+constexpr uint32_t MIRRORSIZE = 0x11000;
+
+// Register indices of the word registers in r (word k in bytes 2k, 2k+1).
+enum Word : unsigned { AX, BX, CX, DX, SI, DI, BP, SP };
+// Byte offsets of the byte registers in r.
+enum Byte : unsigned { AL, AH, BL, BH, CL, CH, DL, DH };
+
+struct Cpu {
+    // Memory image, first member so that its pages hold nothing else.
+    alignas(4096) uint8_t m[MEMSIZE + MIRRORSIZE];
+
+    uint8_t r[16];                  // AX BX CX DX SI DI BP SP, low byte first
+    uint16_t cs, ds, ss, es;
+    uint32_t cs16;                  // cs * 16
+    uint32_t pcx;                   // index in m of the next instruction byte
+
+    uint8_t cf, zerof, signf, intf, dirf, ovf;
+
+    // Condition-code record.  `op` is the record's operator: the word itself
+    // is a C++ keyword.
+    int op;
+    uint16_t x, y, z;
+    uint8_t xc, yc, zc;
+    int32_t l;
+    int ccvalid;
+
+    // Results of operand decoding.
+    uint16_t EA, RA, xs;
+    uint8_t *eapc, *rapc, *rapw;
+    uint16_t EOP, ROP;
+
+    // Scratch of the handlers.
+    uint8_t *xapc;
+    uint32_t xx;
+    uint8_t *stkp;
+    int32_t l1, l2;
+
+    // Run control.
+    int mask;
+    int traceflag;
+    uint8_t stopvlag;
+    int32_t instrcount;
+    int32_t codelength;
+    uint8_t dumpt;
+    int nextint;
+    uint16_t dsx, ssx;
+    int32_t intstruct[8][3];        // interrupt records consulted by WAIT
+
+    // 1 after a segment-override prefix: the instruction after it runs with
+    // the substituted segments, then DS and SS are restored.  2 while the
+    // prefix itself is executing.
+    uint8_t ovr;
+
+    // The end of the run: set when the process is to end with `status`.
+    uint8_t finished;
+    int status;
+
+    char errbuf[256];               // text of the message being reported
+};
+
+extern Cpu cpu;
+
+// Clears the whole machine (memory, registers, flags, record, run control)
+// to the start values of a run that has not loaded anything yet.
+void cpureset();
+
+// Gives this process a memory image of its own (the image is shared memory
+// so that its tail can alias its start); a child made by fork calls it.
+void cpuunshare();
+
+inline uint16_t word(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+inline void putword(uint8_t *p, uint16_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+inline uint16_t reg(unsigned k) { return word(cpu.r + 2 * k); }
+inline void setreg(unsigned k, uint16_t v) { putword(cpu.r + 2 * k, v); }
+
+// Location of segment s, offset o: no wrap at 1 MB (the tail aliases it).
+inline uint8_t *at(uint16_t s, uint16_t o) { return cpu.m + (uint32_t(s) * 16 + o); }
+
+// IP, derived from the fetch position.
+inline uint16_t ip() { return uint16_t(cpu.pcx - cpu.cs16); }
+
+// Transfers control to s:o (gocs) or to o in the current code segment (goip).
+inline void gocs(uint16_t s, uint16_t o)
+{
+    cpu.cs = s;
+    cpu.cs16 = uint32_t(s) * 16;
+    cpu.pcx = cpu.cs16 + o;
+}
+inline void goip(uint16_t o) { cpu.pcx = cpu.cs16 + o; }
+
+// The flag word: the six flags at their 8088 positions, 0 elsewhere.
+uint16_t flagword();
+void setflagword(uint16_t w);

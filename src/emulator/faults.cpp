@@ -1,0 +1,54 @@
+// The hooks, their no-op defaults, and the reports of interrupts, missing
+// instructions and fatal states.
+#include <cstdio>
+#include <cstring>
+
+#include "cpu.h"
+#include "hooks.h"
+
+static void nothing() {}
+static void nothingint(int) {}
+static void nothingprint(int, const char *, size_t) {}
+
+Hooks hooks;
+
+void resethooks()
+{
+    hooks = Hooks{nothing, nothing, nothing, nothing, nothingint, nothing, nothingint, nothingprint, nothingint};
+}
+
+static const bool hooksready = (resethooks(), true);
+
+void endrun(int status)
+{
+    cpu.finished = 1;
+    cpu.status = status;
+    hooks.finish(status);
+}
+
+// "%0X": upper-case hexadecimal without leading zeros.
+void interrupt(int n)
+{
+    snprintf(cpu.errbuf, sizeof cpu.errbuf, "Interrupt %0X. Bad division?", n & 0xFF);
+    hooks.erroutine();
+}
+
+void notim(int opcode)
+{
+    snprintf(cpu.errbuf, sizeof cpu.errbuf, "Instruction %0X not implemented", opcode & 0xFF);
+    hooks.erroutine();
+}
+
+void spare(int opcode)
+{
+    snprintf(cpu.errbuf, sizeof cpu.errbuf, "8086 undefined instruction %0X", opcode & 0xFF);
+    hooks.erroutine();
+}
+
+void panic(const char *text)
+{
+    snprintf(cpu.errbuf, sizeof cpu.errbuf, "%s", text);
+    hooks.erroutine();
+    hooks.pause(5);
+    endrun(1);
+}

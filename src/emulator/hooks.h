@@ -1,0 +1,35 @@
+// Everything that leaves the emulator goes through these hooks.  The
+// emulator does no input or output and never ends the process itself: the
+// simulator and the tracer install their own hooks, tests install fakes that
+// record.  Every hook starts out as a harmless no-op.
+#pragma once
+
+#include <cstddef>
+
+struct Hooks {
+    void (*dump)();                 // tracer stop: show the state, read commands
+    void (*meldroutine)();          // informational message in cpu.errbuf
+    void (*erroutine)();            // error message in cpu.errbuf
+    void (*syscal)();               // the SYS instruction
+    void (*procdepth)(int how);     // call (>0, distance back to it) or return (-1)
+    void (*breakpt)();              // F0 trap: sets cpu.dumpt, stops the tracer
+    void (*pause)(int seconds);
+    void (*print)(int fd, const char *text, size_t len);  // plain text to fd 1 or 2
+    void (*finish)(int status);     // end of the run; a program's hook exits
+};
+
+extern Hooks hooks;
+
+// Installs the no-op hooks.
+void resethooks();
+
+// Ends the run with `status`: marks the machine finished and calls the
+// finish hook.  When the hook returns (a test), the instruction in progress
+// stops and interp returns.
+void endrun(int status);
+
+// The reports of interrupts, missing instructions and fatal states.
+void interrupt(int n);              // "Interrupt %0X. Bad division?", returns
+void notim(int opcode);             // "Instruction %0X not implemented", returns
+void spare(int opcode);             // "8086 undefined instruction %0X", returns
+void panic(const char *text);       // report, pause 5 s, end with status 1

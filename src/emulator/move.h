@@ -1,0 +1,156 @@
+// Data movement, stack and flag-transfer instructions.
+#pragma once
+
+#include "adr.h"
+#include "cond.h"
+#include "hooks.h"
+#include "store.h"
+
+inline void movrmr8() { by(); *cpu.eapc = uint8_t(cpu.ROP); }       // 88
+inline void movrmr16() { wd(); wstore(cpu.ROP); }                   // 89
+inline void movrrm8() { by(); *cpu.rapc = uint8_t(cpu.EOP); }       // 8A
+inline void movrrm16() { wd(); putword(cpu.rapw, cpu.EOP); }           // 8B
+
+// 8C: MOV r/m16,segment register.
+inline void movrmseg(int opcode)
+{
+    unsigned sr = regfield();
+    wd();
+    switch (sr) {
+    case 0: wstore(cpu.es); break;
+    case 1: wstore(cpu.cs); break;
+    case 2: wstore(cpu.ss); break;
+    case 3: wstore(cpu.ds); break;
+    default: spare(opcode);
+    }
+}
+
+// 8E: MOV segment register,r/m16.  Loading CS leaves the fetch position.
+inline void movsegrm(int opcode)
+{
+    unsigned sr = regfield();
+    wd();
+    switch (sr) {
+    case 0: cpu.es = cpu.EOP; break;
+    case 1: cpu.cs = cpu.EOP; cpu.cs16 = uint32_t(cpu.cs) * 16; break;
+    case 2: setss(cpu.EOP); break;
+    case 3: setds(cpu.EOP); break;
+    default: spare(opcode);
+    }
+}
+
+// A0-A3: AL or AX from and to a direct address in DS.
+inline void movaldir() { cpu.r[AL] = *at(cpu.ds, fetchw()); }
+inline void movaxdir() { setreg(AX, word(at(cpu.ds, fetchw()))); }
+inline void movdiral() { *at(cpu.ds, fetchw()) = cpu.r[AL]; }
+inline void movdirax() { cpu.eapc = at(cpu.ds, fetchw()); wstore(reg(AX)); }
+
+inline void movrmimm8() { by(); *cpu.eapc = fetchb(); }             // C6
+inline void movrmimm16()                                            // C7
+{
+    wd();
+    cpu.eapc[0] = cpu.m[cpu.pcx];
+    cpu.eapc[1] = cpu.m[cpu.pcx + 1];
+    cpu.pcx += 2;
+}
+
+// 50-57: PUSH SP pushes the value SP had before the push.
+inline void pushreg(unsigned k) { push(reg(k)); }
+// 58-5F: POP SP leaves SP equal to the word popped.
+inline void popreg(unsigned k) { uint16_t v = pop(); setreg(k, v); }
+
+inline void poprm()                                                 // 8F
+{
+    wd();
+    wstore(pop());
+}
+
+inline void pushf()                                                 // 9C
+{
+    flagsnow();
+    push(flagword());
+}
+
+inline void popf()                                                  // 9D
+{
+    setflagword(pop());
+    cpu.ccvalid = 1;
+}
+
+inline void xchgrm8()                                               // 86
+{
+    by();
+    *cpu.eapc = uint8_t(cpu.ROP);
+    *cpu.rapc = uint8_t(cpu.EOP);
+}
+
+inline void xchgrm16()                                              // 87
+{
+    wd();
+    wstore(cpu.ROP);
+    putword(cpu.rapw, cpu.EOP);
+}
+
+inline void xchgax(unsigned k)                                      // 91-97
+{
+    uint16_t v = reg(k);
+    setreg(k, reg(AX));
+    setreg(AX, v);
+}
+
+// 8D: with a register operand EA is the register index, and that is loaded.
+inline void lea() { wd(); putword(cpu.rapw, cpu.EA); }
+
+// The segment word of a far pointer: the word after the offset.  With a
+// register operand (which the 8088 leaves undefined) it is the next word
+// register of r, SP wrapping round to AX, so the read stays in the register
+// file.
+inline uint16_t farseg(bool registerform)
+{
+    return registerform ? reg((cpu.EA + 1) & 7) : word(cpu.eapc + 2);
+}
+
+inline void les()                                                   // C4
+{
+    bool regform = cpu.m[cpu.pcx] >= 0xC0;
+    wd();
+    putword(cpu.rapw, cpu.EOP);
+    cpu.es = farseg(regform);
+}
+
+inline void lds()                                                   // C5
+{
+    bool regform = cpu.m[cpu.pcx] >= 0xC0;
+    wd();
+    putword(cpu.rapw, cpu.EOP);
+    setds(farseg(regform));
+}
+
+inline void xlat() { cpu.r[AL] = *at(cpu.ds, uint16_t(reg(BX) + cpu.r[AL])); }   // D7
+inline void cbw() { cpu.r[AH] = (cpu.r[AL] & 0x80) ? 0xFF : 0; }                 // 98
+inline void cwd() { setreg(DX, (reg(AX) & 0x8000) ? 0xFFFF : 0); }               // 99
+
+inline void lahf()                                                  // 9F
+{
+    flagsnow();
+    cpu.r[AH] = uint8_t(cpu.signf << 7 | cpu.zerof << 6 | cpu.cf);
+}
+
+inline void sahf()                                                  // 9E
+{
+    flagsnow();
+    uint8_t ah = cpu.r[AH];
+    cpu.signf = ah >> 7 & 1;
+    cpu.zerof = ah >> 6 & 1;
+    cpu.cf = ah & 1;
+}
+
+inline void cmc() { flagsnow(); cpu.cf = 1 - cpu.cf; }
+inline void clc() { flagsnow(); cpu.cf = 0; }
+inline void stc() { flagsnow(); cpu.cf = 1; }
+
+// Nothing raises interrupts and there are no ports: the interrupt check and
+// the port hooks do nothing.
+inline void checkint() {}
+inline void inio(unsigned, int) {}
+inline void outio(unsigned, unsigned, int) {}

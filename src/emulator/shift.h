@@ -1,0 +1,146 @@
+// Shifts, rotates, multiply and divide.  These set CF and OF directly and
+// never touch ZF or SF.
+#pragma once
+
+#include "adr.h"
+#include "arith.h"
+#include "cond.h"
+#include "hooks.h"
+
+// One step of shift or rotate `o` (the reg field) on v; sets CF, and OF
+// when `setof`.
+template <typename T> inline T shiftstep(unsigned o, T v, bool setof)
+{
+    constexpr unsigned top = TOP<T>;
+    unsigned msb = (v & top) != 0, next = (v & (top >> 1)) != 0, lsb = v & 1;
+    T r;
+    unsigned of;
+    switch (o) {
+    case 0:                                                 // ROL
+        r = T(v << 1 | msb);
+        cpu.cf = uint8_t(msb);
+        of = msb ^ next;
+        break;
+    case 1:                                                 // ROR
+        r = T(v >> 1 | (lsb ? top : 0));
+        cpu.cf = uint8_t(lsb);
+        of = msb ^ lsb;
+        break;
+    case 2:                                                 // RCL
+        r = T(v << 1 | cpu.cf);
+        of = msb ^ next;
+        cpu.cf = uint8_t(msb);
+        break;
+    case 3:                                                 // RCR
+        r = T(v >> 1 | (cpu.cf ? top : 0));
+        of = msb ^ cpu.cf;
+        cpu.cf = uint8_t(lsb);
+        break;
+    case 4:                                                 // SHL, SAL
+        r = T(v << 1);
+        cpu.cf = uint8_t(msb);
+        of = msb ^ next;
+        break;
+    case 5:                                                 // SHR
+        r = T(v >> 1);
+        cpu.cf = uint8_t(lsb);
+        of = msb;
+        break;
+    default:                                                // SAR
+        r = T(v >> 1 | (v & top));
+        cpu.cf = uint8_t(lsb);
+        of = 0;
+        break;
+    }
+    if (setof)
+        cpu.ovf = uint8_t(of);
+    return r;
+}
+
+// D0-D3.  By 1 a step sets CF and OF; by CL the step is repeated CL times
+// (0-255, not reduced), updating CF only, and SAR clears OF afterwards.
+template <typename T> inline void shiftgroup(int opcode, bool bycl)
+{
+    unsigned o = regfield();
+    if constexpr (sizeof(T) == 1) by(); else wd();
+    if (o == 6) {
+        spare(opcode);
+        return;
+    }
+    flagsnow();
+    T v = T(cpu.EOP);
+    if (!bycl) {
+        v = shiftstep<T>(o, v, true);
+    } else {
+        for (unsigned n = cpu.r[CL]; n > 0; n--)
+            v = shiftstep<T>(o, v, false);
+        if (o == 7)
+            cpu.ovf = 0;
+    }
+    storerm<T>(v);
+}
+
+// F6 and F7 /4, /5.  CF and OF tell whether the high half carries anything
+// beyond the low half (its sign extension, for IMUL).
+template <typename T> inline void mul(bool sign)
+{
+    bool wide;
+    if constexpr (sizeof(T) == 1) {
+        unsigned al = cpu.r[AL], v = uint8_t(cpu.EOP);
+        uint16_t p = sign ? uint16_t(int8_t(al) * int8_t(v)) : uint16_t(al * v);
+        setreg(AX, p);
+        wide = sign ? uint16_t(int8_t(p)) != p : (p >> 8) != 0;
+    } else {
+        uint32_t ax = reg(AX), v = cpu.EOP;
+        uint32_t p = sign ? uint32_t(int32_t(int16_t(ax)) * int16_t(v)) : ax * v;
+        cpu.l1 = int32_t(p);
+        setreg(AX, uint16_t(p));
+        setreg(DX, uint16_t(p >> 16));
+        wide = sign ? uint32_t(int32_t(int16_t(p))) != p : (p >> 16) != 0;
+    }
+    cpu.cf = cpu.ovf = wide;
+    cpu.ccvalid = 1;
+}
+
+// F6 and F7 /6, /7.  An out-of-range quotient is stored (truncated) in AL or
+// AX before the division error is reported; AH or DX keeps its value.  With
+// a divisor of 0 there is no quotient: AL or AX is left as it was.
+template <typename T> inline void div(bool sign)
+{
+    constexpr int64_t range = sizeof(T) == 1 ? 256 : 65536;
+    int64_t dividend, divisor;
+    if constexpr (sizeof(T) == 1) {
+        dividend = sign ? int16_t(reg(AX)) : reg(AX);
+        divisor = sign ? int8_t(cpu.EOP) : uint8_t(cpu.EOP);
+    } else {
+        uint32_t dxax = uint32_t(reg(DX)) << 16 | reg(AX);
+        if (!sign && (dxax & 0x80000000u)) {
+            panic("simulator can't handle dividends >=2**31");
+            return;
+        }
+        dividend = sign ? int32_t(dxax) : int64_t(dxax);
+        divisor = sign ? int16_t(cpu.EOP) : cpu.EOP;
+        cpu.l1 = int32_t(dxax);
+        cpu.l2 = int32_t(divisor);
+    }
+    if (divisor == 0) {
+        interrupt(0);
+        return;
+    }
+    int64_t q = dividend / divisor, rem = dividend % divisor;
+    // Accepted quotients: 0..255, -128..127, 0..65535 and -32767..32767.
+    int64_t lo = sign ? (sizeof(T) == 1 ? -128 : -32767) : 0;
+    int64_t hi = sign ? range / 2 - 1 : range - 1;
+    if constexpr (sizeof(T) == 1)
+        cpu.r[AL] = uint8_t(q);
+    else
+        setreg(AX, uint16_t(q));
+    if (q < lo || q > hi) {
+        interrupt(0);
+        return;
+    }
+    if constexpr (sizeof(T) == 1)
+        cpu.r[AH] = uint8_t(rem);
+    else
+        setreg(DX, uint16_t(rem));
+}
