@@ -104,10 +104,10 @@ again:
     case 0x0E: push(cpu.cs); break;
     case 0x0F: hooks.syscal(); break;
     case 0x10 ... 0x15: family<OPADC>(opcode & 7); break;
-    case 0x16: push(cpu.ss); break;
+    case 0x16: push(ownss()); break;
     case 0x17: setss(pop()); break;
     case 0x18 ... 0x1D: family<OPSBB>(opcode & 7); break;
-    case 0x1E: push(cpu.ds); break;
+    case 0x1E: push(ownds()); break;
     case 0x1F: setds(pop()); break;
     case 0x20 ... 0x25: family<OPAND>(opcode & 7); break;
     case 0x26: override(opcode); break;

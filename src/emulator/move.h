@@ -19,8 +19,8 @@ inline void movrmseg(int opcode)
     switch (sr) {
     case 0: wstore(cpu.es); break;
     case 1: wstore(cpu.cs); break;
-    case 2: wstore(cpu.ss); break;
-    case 3: wstore(cpu.ds); break;
+    case 2: wstore(ownss()); break;
+    case 3: wstore(ownds()); break;
     default: spare(opcode);
     }
 }
@@ -114,16 +114,18 @@ inline void les()                                                   // C4
 {
     bool regform = cpu.m[cpu.pcx] >= 0xC0;
     wd();
+    uint16_t s = farseg(regform);
     putword(cpu.rapw, cpu.EOP);
-    cpu.es = farseg(regform);
+    cpu.es = s;
 }
 
 inline void lds()                                                   // C5
 {
     bool regform = cpu.m[cpu.pcx] >= 0xC0;
     wd();
+    uint16_t s = farseg(regform);
     putword(cpu.rapw, cpu.EOP);
-    setds(farseg(regform));
+    setds(s);
 }
 
 inline void xlat() { cpu.r[AL] = *at(cpu.ds, uint16_t(reg(BX) + cpu.r[AL])); }   // D7

@@ -41,6 +41,12 @@ inline uint16_t pop()
 inline void setds(uint16_t v) { cpu.ds = cpu.dsx = v; }
 inline void setss(uint16_t v) { cpu.ss = cpu.ssx = v; }
 
+// The program's own DS and SS, for an instruction that reads them as values
+// (MOV r/m,DS; PUSH SS): while an override is in force the registers hold the
+// override segment and the program's values are the saved ones.
+inline uint16_t ownds() { return cpu.ovr ? cpu.dsx : cpu.ds; }
+inline uint16_t ownss() { return cpu.ovr ? cpu.ssx : cpu.ss; }
+
 inline uint8_t fetchb() { return cpu.m[cpu.pcx++]; }
 inline uint16_t fetchw()
 {
