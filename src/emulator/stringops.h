@@ -12,10 +12,10 @@ inline bool isstring(int opcode)
 
 // One step of string instruction `opcode`.  Source DS:SI, destination ES:DI;
 // SI and DI move by the width, backwards when the direction flag is set.
-inline void rep(int opcode)
+template <int opcode> inline void repstep()
 {
     uint16_t si = reg(SI), di = reg(DI);
-    int width = (opcode & 1) + 1;
+    constexpr int width = (opcode & 1) + 1;
     uint16_t step = uint16_t(cpu.dirf ? -width : width);
     uint8_t *src = at(cpu.ds, si), *dst = at(cpu.es, di);
     switch (opcode) {
@@ -36,8 +36,50 @@ inline void rep(int opcode)
         setreg(DI, uint16_t(di + step));
 }
 
+// The string instruction run CX times; the comparing ones stop early when
+// ZF is `stopat` after a step.
+template <int opcode> inline void repeatloop(uint8_t stopat)
+{
+    constexpr bool compares = opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF;
+    for (uint16_t cx = reg(CX); cx != 0;) {
+        repstep<opcode>();
+        setreg(CX, --cx);
+        if (compares && cpu.zerof == stopat)
+            break;
+    }
+}
+
+// Runs F<opcode>::run for the string opcode `opcode`.
+template <template <int> class F, typename... A> inline void forstring(int opcode, A... a)
+{
+    switch (opcode) {
+    case 0xA4: F<0xA4>::run(a...); break;
+    case 0xA5: F<0xA5>::run(a...); break;
+    case 0xA6: F<0xA6>::run(a...); break;
+    case 0xA7: F<0xA7>::run(a...); break;
+    case 0xAA: F<0xAA>::run(a...); break;
+    case 0xAB: F<0xAB>::run(a...); break;
+    case 0xAC: F<0xAC>::run(a...); break;
+    case 0xAD: F<0xAD>::run(a...); break;
+    case 0xAE: F<0xAE>::run(a...); break;
+    default: F<0xAF>::run(a...); break;
+    }
+}
+
+template <int opcode> struct Once {
+    static void run() { repstep<opcode>(); }
+};
+template <int opcode> struct Repeated {
+    static void run(uint8_t stopat) { repeatloop<opcode>(stopat); }
+};
+
+// One step of string instruction `opcode` (A4-A7, AA-AF).
+inline void rep(int opcode) { forstring<Once>(opcode); }
+
 // F2, F3: the string instruction that follows runs CX times; the comparing
-// ones stop early when ZF turns 0 (F3) or 1 (F2).
+// ones stop early when ZF turns 0 (F3) or 1 (F2).  Each comparison sets the
+// flags itself, so none are evaluated before the loop: with CX = 0 they stay
+// exactly as they were.
 inline void repeat(int prefix)
 {
     int opcode = cpu.m[cpu.pcx++];
@@ -45,14 +87,5 @@ inline void repeat(int prefix)
         panic("REP followed by nonstring operator.");
         return;
     }
-    bool compares = opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF;
-    uint8_t stopat = prefix == 0xF3 ? 0 : 1;
-    if (compares)
-        flagsnow();
-    for (uint16_t cx = reg(CX); cx != 0;) {
-        rep(opcode);
-        setreg(CX, --cx);
-        if (compares && cpu.zerof == stopat)
-            break;
-    }
+    forstring<Repeated>(opcode, uint8_t(prefix == 0xF3 ? 0 : 1));
 }

@@ -377,3 +377,11 @@ TEST_F(Cycle, InterruptReportsLeaveTheMachineAsItWas)
     run1();
     EXPECT_EQ(rec.messages[0], "E Interrupt 21. Bad division?");
 }
+
+TEST_F(Cycle, RepeatedCompareWithCxZeroLeavesTheFlagsUnevaluated)
+{
+    code("F3 AF");
+    run1();
+    EXPECT_EQ(cpu.ccvalid, 0);
+    EXPECT_EQ(cpu.zerof, 0) << "the start record (ZF of 0 + 0) was not evaluated";
+}
