@@ -1,0 +1,94 @@
+#include "screen.h"
+
+#include <cstring>
+
+#include "hooks.h"
+
+Screen scr = {{}, {}, stdout};
+
+const char paneltemplate[9][33] = {
+    "CS: 00  DS=SS=ES: 000 |=>---- | ",
+    "AH:00 AL:00 AX:...... |  ---- | ",
+    "BH:00 BL:00 BX:...... |  ---- | ",
+    "CH:00 CL:00 CX:...... |  ---- | ",
+    "DH:00 DL:00 DX:...... |  ---- | ",
+    "SP: 0000 SF O D S Z C |  ---- | ",
+    "BP: 0000 CC - - - - - |  ---- =>",
+    "SI: 0000  IP:0000:PC  |  ---- | ",
+    "DI: 0000  ........+0  |  ---- | ",
+};
+
+void termput(const char *text, size_t len) { fwrite(text, 1, len, scr.out); }
+
+void termflush() { fflush(scr.out); }
+
+void errput(const char *text, size_t len)
+{
+    termflush();
+    hooks.print(2, text, len);
+}
+
+void clearscreen() { termput("\033[2J", 4); }
+
+void mvcur(int row, int col) { fprintf(scr.out, "\033[%d;%dH", row + 1, col + 1); }
+
+void wmv(int row, int col) { mvcur(row, col); }
+
+// The cursor stays as the terminal shows it: hiding it would add bytes to
+// every message for no gain on the terminals this runs on.
+void curinvis() {}
+void curvisible() {}
+void inviscur() { curinvis(); }
+void viscursor() { curvisible(); }
+
+void winfirst()
+{
+    clearscreen();
+    curinvis();
+    wingo();
+}
+
+void wingo()
+{
+    memset(scr.window, ' ', SCREENSIZE);
+    for (int r = 0; r < 9; r++)
+        memcpy(scr.window + pos(r, 0), paneltemplate[r], 32);
+    memset(scr.window + pos(9, 0), '-', 80);
+    memset(scr.window + pos(16, 0), '-', 80);
+    memset(scr.window + pos(13, 0), '-', 20);
+    for (int r = 10; r <= 15; r++)
+        scr.window[pos(r, 20)] = '|';
+    memcpy(scr.nwindow, scr.window, SCREENSIZE);
+    for (int r = 0; r < ROWS; r++) {
+        mvcur(r, 0);
+        // The last column of the last line is never written: the terminal
+        // would scroll.
+        termput(scr.window + pos(r, 0), r == ROWS - 1 ? 79 : 80);
+    }
+}
+
+// Row 10 from column 23 to the end of row 12: rewritten at every update,
+// because messages and the program's typed input are printed there directly.
+static bool forced(int i) { return i >= pos(10, 23) && i < pos(13, 0) && i % COLS != 80; }
+
+void immain()
+{
+    bool move = true;
+    for (int i = 0; i < SCREENSIZE; i++) {
+        if (scr.window[i] == scr.nwindow[i] && (i % COLS == 80 || !forced(i))) {
+            move = true;
+            continue;
+        }
+        scr.nwindow[i] = scr.window[i];
+        if (move)
+            wmv(i / COLS, i % COLS);
+        putc(scr.window[i], scr.out);
+        move = false;
+    }
+}
+
+void refresh()
+{
+    wingo();
+    immain();
+}

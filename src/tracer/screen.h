@@ -1,0 +1,45 @@
+// The screen module: the image of the tracer's screen (`window`), what the
+// terminal is believed to show (`nwindow`), the fixed frame, the full paint
+// and the incremental update.  Everything the tracer shows is first written
+// into `window`; only this module and a few direct cursor moves reach the
+// terminal, and all of it through one output stream.
+#pragma once
+
+#include <cstdio>
+
+constexpr int ROWS = 24;
+constexpr int COLS = 81;            // 80 visible columns and a spare terminator slot
+constexpr int SCREENSIZE = ROWS * COLS;
+
+struct Screen {
+    char window[SCREENSIZE];        // row r, column c is window[COLS * r + c]
+    char nwindow[SCREENSIZE];       // what the terminal shows, as far as we know
+    FILE *out;                      // the terminal; stdout unless a test captures it
+};
+
+extern Screen scr;
+
+// Position of row r, column c in the images.
+constexpr int pos(int r, int c) { return COLS * r + c; }
+
+// The register panel, 9 lines of 32 characters, copied into rows 0-8.
+extern const char paneltemplate[9][33];
+
+void clearscreen();
+void mvcur(int row, int col);
+void wmv(int row, int col);
+void curinvis();
+void curvisible();
+void inviscur();
+void viscursor();
+void winfirst();
+void wingo();
+void immain();
+void refresh();
+
+// Text straight to the terminal (at the cursor) and to standard error.  The
+// screen stream is flushed before anything goes to standard error and before
+// the tracer waits, so the two arrive in the order they were written.
+void termput(const char *text, size_t len);
+void termflush();
+void errput(const char *text, size_t len);

@@ -1,0 +1,82 @@
+#include <cstring>
+
+#include "capture.h"
+
+class ScreenTest : public Terminal {};
+
+TEST_F(ScreenTest, FirstScreenPaintsTheFrame)
+{
+    winfirst();
+    std::string want = "\033[2J";
+    for (int r = 0; r < 24; r++)
+        want += move(r, 0) + std::string(scr.window + pos(r, 0), r == 23 ? 79 : 80);
+    EXPECT_EQ(sent(), want);
+    const char *frame[] = {
+        "CS: 00  DS=SS=ES: 000 |=>---- | ",
+        "AH:00 AL:00 AX:...... |  ---- | ",
+        "BH:00 BL:00 BX:...... |  ---- | ",
+        "CH:00 CL:00 CX:...... |  ---- | ",
+        "DH:00 DL:00 DX:...... |  ---- | ",
+        "SP: 0000 SF O D S Z C |  ---- | ",
+        "BP: 0000 CC - - - - - |  ---- =>",
+        "SI: 0000  IP:0000:PC  |  ---- | ",
+        "DI: 0000  ........+0  |  ---- | ",
+    };
+    for (int r = 0; r < 9; r++)
+        EXPECT_EQ(row(r), std::string(frame[r]) + std::string(48, ' ')) << r;
+    EXPECT_EQ(row(9), std::string(80, '-'));
+    EXPECT_EQ(row(16), std::string(80, '-'));
+    for (int r = 10; r <= 15; r++)
+        EXPECT_EQ(row(r), (r == 13 ? std::string(20, '-') : std::string(20, ' ')) + "|" + std::string(59, ' ')) << r;
+    for (int r = 17; r < 24; r++)
+        EXPECT_EQ(row(r), std::string(80, ' '));
+    for (int r = 0; r < 24; r++)
+        EXPECT_EQ(scr.window[pos(r, 80)], ' ');
+    EXPECT_EQ(memcmp(scr.window, scr.nwindow, SCREENSIZE), 0);
+}
+
+// Only the band where messages and typed input land is sent again.
+static std::string band()
+{
+    return "\033[11;24H" + std::string(scr.window + pos(10, 23), 57) + "\033[12;1H" +
+           std::string(scr.window + pos(11, 0), 80) + "\033[13;1H" + std::string(scr.window + pos(12, 0), 80);
+}
+
+TEST_F(ScreenTest, UnchangedImageSendsOnlyTheForcedBand)
+{
+    wingo();
+    sent();
+    immain();
+    EXPECT_EQ(sent(), band());
+    immain();
+    EXPECT_EQ(sent(), band());
+}
+
+TEST_F(ScreenTest, ChangedCharactersCostOneMovePerRun)
+{
+    wingo();
+    sent();
+    memcpy(scr.window + pos(1, 15), "  1234", 6);   // a run of six (two unchanged in it)
+    scr.window[pos(3, 79)] = 'a';                   // end of a row, then the start of the next
+    scr.window[pos(4, 0)] = 'b';
+    scr.window[pos(20, 5)] = 'z';
+    immain();
+    std::string want = move(1, 15) + "  1234" + move(3, 79) + "a" + move(4, 0) + "b" + band() + move(20, 5) + "z";
+    // Row 1 columns 15 and 16 were "..": changed to blanks, so the run is whole.
+    EXPECT_EQ(sent(), want);
+    EXPECT_EQ(memcmp(scr.window, scr.nwindow, SCREENSIZE), 0);
+}
+
+TEST_F(ScreenTest, RefreshShowsTheBareFrameAgain)
+{
+    wingo();
+    memcpy(scr.window + pos(0, 4), "1f", 2);
+    immain();
+    sent();
+    refresh();
+    std::string s = sent();
+    EXPECT_EQ(row(0, 0, 31), "CS: 00  DS=SS=ES: 000 |=>---- | ");
+    // The full paint, then the band of the update that follows it.
+    EXPECT_EQ(s.substr(s.size() - band().size()), band());
+    EXPECT_NE(s.find(move(0, 0) + "CS: 00  "), std::string::npos);
+}
