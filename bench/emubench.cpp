@@ -7,6 +7,8 @@
 //   emubench --check    our emulator only, each program once: its result
 //                       must equal the C version's (a test, not timed)
 //   emubench --demo     one short program with a readable result
+//   emubench --run NAME one program once through interp(), nothing else (for
+//                       a profiler: valgrind --tool=callgrind emubench --run sieve)
 //
 // Machine set-up, the same in both emulators: the binary at physical address
 // 0, CS:IP = 0000:0000, DS = ES = SS = the paragraph after the code (as the
@@ -323,15 +325,17 @@ int demo()
 
 int main(int argc, char **argv)
 {
-    std::string mode;
+    std::string mode, name;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         if (a == "--demo" || a == "--check")
             mode = a;
+        else if (a == "--run" && i + 1 < argc)
+            mode = a, name = argv[++i];
         else if (a == "--dir" && i + 1 < argc)
             bindir = argv[++i];
         else {
-            fprintf(stderr, "usage: emubench [--demo | --check] [--dir folder-of-binaries]\n");
+            fprintf(stderr, "usage: emubench [--demo | --check | --run program] [--dir folder-of-binaries]\n");
             return 2;
         }
     }
@@ -339,5 +343,10 @@ int main(int argc, char **argv)
         return demo();
     if (mode == "--check")
         return check();
+    if (mode == "--run") {
+        load(readbinary(bindir + "/" + name + ".bin"));
+        interp();
+        return cpu.status;
+    }
     return table();
 }
