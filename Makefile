@@ -26,12 +26,16 @@ asan-check: deps
 	cmake --build $(ASAN_BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$$(nproc)
 
+# The benchmark programs need NASM, the comparison libx86emu: after installing
+# them the build is configured again, so that it finds what it had missed.
 demo: build
 	@tools/needpackages nasm
+	@cmake $(BUILD) >/dev/null && cmake --build $(BUILD)
 	$(BUILD)/bench/emubench --demo
 
 bench: build
 	@tools/needpackages nasm libx86emu-dev
+	@cmake $(BUILD) >/dev/null && cmake --build $(BUILD)
 	$(BUILD)/bench/emubench
 
 clean:
