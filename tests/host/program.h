@@ -35,6 +35,15 @@ struct Code {
         bytes({0x0F});
         return addsp(uint8_t(2 * (args.size() + 1)));
     }
+    uint16_t here() const { return uint16_t(b.size()); }
+    // A short conditional or plain jump (opcode) to `target`, or, with no
+    // target, to a place given later with `land`.
+    Code &jump(uint8_t opcode, int target = -1)
+    {
+        bytes({opcode, uint8_t(target < 0 ? 0 : target - (here() + 2))});
+        return *this;
+    }
+    void land(uint16_t jumpat) { b[jumpat + 1] = uint8_t(here() - (jumpat + 2)); }
     // Stores AX at DS:offset (MOV [offset], AX).
     Code &storeax(uint16_t offset) { return bytes({0xA3, uint8_t(offset), uint8_t(offset >> 8)}); }
     // Pushes the word at DS:offset (PUSH [offset]).
