@@ -7,7 +7,7 @@
 #include "driver.h"
 #include "sect.h"
 
-Lexer lx;
+Lexer& lx = *new Lexer();
 
 namespace {
 

@@ -52,7 +52,8 @@ struct Lexer {
     char* namefree;                  // name store
     int32_t nameleft;
 };
-extern Lexer lx;
+// Never destroyed: the records it holds live until the process ends.
+extern Lexer& lx;
 
 int nextchar();
 int hash(const char* name);

@@ -1,0 +1,280 @@
+// The real orvan and kwfold processes on real files.
+#include "helpers.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Proc {
+    pid_t pid;
+    FILE* out;
+    FILE* err;
+};
+
+// Starts prog in dir with the arguments, standard input from in.
+Proc spawn(const fs::path& dir, std::vector<std::string> args, const std::string& in = "",
+           const char* prog = ORVAN_PATH)
+{
+    FILE* fin = textstream(in);
+    Proc p{0, tmpfile(), tmpfile()};
+    p.pid = fork();
+    if (p.pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        dup2(fileno(fin), 0);
+        dup2(fileno(p.out), 1);
+        dup2(fileno(p.err), 2);
+        std::vector<char*> argv{const_cast<char*>(prog)};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(prog, argv.data());
+        _exit(127);
+    }
+    fclose(fin);
+    return p;
+}
+
+struct Result {
+    int status;   // exit status, or 128 + signal
+    std::string out, err;
+};
+
+Result finish(Proc p)
+{
+    int st = 0;
+    waitpid(p.pid, &st, 0);
+    Result r{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), "", ""};
+    fseek(p.out, 0, SEEK_END);
+    fseek(p.err, 0, SEEK_END);
+    r.out = contents(p.out);
+    r.err = contents(p.err);
+    fclose(p.out);
+    fclose(p.err);
+    return r;
+}
+
+Result run(const fs::path& dir, std::vector<std::string> args, const std::string& in = "",
+           const char* prog = ORVAN_PATH)
+{
+    return finish(spawn(dir, std::move(args), in, prog));
+}
+
+std::vector<std::string> listdir(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string progress(const std::string& p)
+{
+    return "Project " + p + " listfile " + p + ".$\n" + "Project " + p + " num file " + p + ".#\n" +
+           "Project " + p + " loadfile " + p + ".88\n";
+}
+
+// A load file with no sections, no relocations and no names.
+const std::string emptyload("\x01\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20);
+
+TEST(Orvan, OneSourceGivesThreeFilesAndNoTemporaries)
+{
+    Scratch s;
+    writefile(s / "prog.s", "mov ax,bx\n.ascii \"Hi\" ! text\npush ax");
+    Result r = run(s.dir, {"prog"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, progress("prog"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listdir(s.dir), (std::vector<std::string>{"prog.#", "prog.$", "prog.88", "prog.s"}));
+    EXPECT_EQ(readfile(s / "prog.$"), "MOV AX,BX\n.ASCII \"Hi\" ! text\nPUSH AX\n");
+    EXPECT_EQ(readfile(s / "prog.88"), emptyload);
+    EXPECT_EQ(readfile(s / "prog.#"), "");
+    struct stat st;
+    ASSERT_EQ(stat((s / "prog.$").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(Orvan, SourceNamesTried)
+{
+    Scratch s;
+    writefile(s / "a.s", "nop\n");
+    writefile(s / "b.S", "hlt\n");
+    writefile(s / "out.s", "cli\n");
+    fs::create_directory(s / "d");
+    writefile(s / "d.s", "std\n");
+
+    Result r = run(s.dir, {"-o", "out", "a.s", "b"});   // b: b, b.s, b.S
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, progress("out"));
+    EXPECT_EQ(readfile(s / "out.$"), "NOP\nHLT\n");
+
+    r = run(s.dir, {"-o", "out", "zz"});                // zz, zz.s, out.s
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readfile(s / "out.$"), "CLI\n");
+
+    r = run(s.dir, {"d"});                              // the directory d is no source
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readfile(s / "d.$"), "STD\n");
+
+    r = run(s.dir, {"-ofoo", "a"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(fs::exists(s / "foo.88"));
+}
+
+TEST(Orvan, ArgumentErrors)
+{
+    Scratch s;
+    writefile(s / "x.s", "nop\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{}, "No argument? orvan\n"},
+        {{"-b"}, "No argument? orvan\n"},
+        {{"x.s", "-o"}, "orvan: -o needs filename (fatal)\n"},
+        {{"nope"}, progress("nope") + "orvan: can't open nope (fatal)\n"},
+        {{"x.s", "nope"}, progress("x") + "orvan: can't open nope (fatal)\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = run(s.dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        for (const std::string& n : listdir(s.dir))
+            EXPECT_EQ(n.find(".$$$"), std::string::npos) << n;
+        EXPECT_FALSE(fs::exists(s / "x.88"));
+    }
+}
+
+TEST(Orvan, UndefinedSymbols)
+{
+    Scratch s;
+    writefile(s / "u.s", "\n\npush foo\n");
+    Result r = run(s.dir, {"u.s"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, progress("u") + "\"u.$\", line 4: undefined symbol foo\nnerrors unequal zero 1\n");
+    EXPECT_FALSE(fs::exists(s / "u.88"));
+
+    r = run(s.dir, {"-u", "u.s"});
+    EXPECT_EQ(r.status, 0);
+    std::string load = readfile(s / "u.88");
+    // Unresolved flag; one name: the undefined foo, external, text at 32.
+    std::string expect("\x01\x02\0\0\x04\0\0\0\0\0\x01\0\0\0\0\0\x04\0\0\0"
+                       "\x20\0\0\0\x80\0\0\0\0\0\0\0foo\0", 36);
+    EXPECT_EQ(load, expect);
+}
+
+TEST(Orvan, LexicalErrorsAndFatalInput)
+{
+    Scratch s;
+    writefile(s / "e.s", "push 09\npush \"abc\n");
+    Result r = run(s.dir, {"e"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, progress("e") + "\"e.$\", line 1: digit exceeds radix\n" +
+                         "\"e.$\", line 2: non-terminated string\n" + "nerrors unequal zero 2\n");
+
+    writefile(s / "f.s", "nop\n\xc3\xa9\n");
+    r = run(s.dir, {"f"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, progress("f") + "\"f.$\", line 2: non-ascii character (fatal)\n");
+    for (const std::string& n : listdir(s.dir))
+        EXPECT_EQ(n.find(".$$$"), std::string::npos) << n;
+}
+
+TEST(Orvan, IncludeFiles)
+{
+    Scratch s;
+    writefile(s / "lib.s", "pop bx\n");
+    writefile(s / "m.s", "push ax\n#include \"lib.s\"\n#include \"lib.s\"\n#include \"gone.s\"\nret\n");
+    Result r = run(s.dir, {"m"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, progress("m") + "Include file found lib.s\nInclude request lib.s encountered before\n" +
+                         "cannot open include file gone.s\n");
+    EXPECT_EQ(readfile(s / "m.$"), "PUSH AX\nPOP BX\nRET\n");
+}
+
+TEST(Orvan, TwoRunsAtOnceInOneDirectory)
+{
+    Scratch s;
+    // Files of the fixed names of old are left alone.
+    writefile(s / "ASCIIFIL.$$$", "keep");
+    std::string a, b, fa, fb;
+    for (int i = 0; i < 40000; i++) {
+        a += "mov ax," + std::to_string(i) + " ! .ascii \"a\"\n";
+        fa += "MOV AX," + std::to_string(i) + " ! .ascii \"a\"\n";
+        b += ".asciz \"line " + std::to_string(i) + "\"\n";
+        fb += ".ASCIZ \"line " + std::to_string(i) + "\"\n";
+    }
+    writefile(s / "a.s", a);
+    writefile(s / "b.s", b);
+    for (int round = 0; round < 3; round++) {
+        Proc pa = spawn(s.dir, {"a"});
+        Proc pb = spawn(s.dir, {"b"});
+        Result ra = finish(pa), rb = finish(pb);
+        EXPECT_EQ(ra.status, 0) << ra.err;
+        EXPECT_EQ(rb.status, 0) << rb.err;
+        EXPECT_EQ(readfile(s / "a.$"), fa);
+        EXPECT_EQ(readfile(s / "b.$"), fb);
+        EXPECT_EQ(listdir(s.dir), (std::vector<std::string>{"ASCIIFIL.$$$", "a.#", "a.$", "a.88", "a.s",
+                                                            "b.#", "b.$", "b.88", "b.s"}));
+    }
+    EXPECT_EQ(readfile(s / "ASCIIFIL.$$$"), "keep");
+}
+
+TEST(Orvan, ASignalRemovesTheTemporaryFiles)
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        Scratch s;
+        ASSERT_EQ(mkfifo((s / "slow.s").c_str(), 0600), 0);
+        Proc p = spawn(s.dir, {"slow"});
+        // Opening the pipe meets orvan's open of its source; orvan then
+        // waits for more lines.
+        int fd = open((s / "slow.s").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "nop\n", 4), 4);
+        bool temp = false;
+        while (!temp) {
+            for (const std::string& n : listdir(s.dir))
+                temp = temp || n.find(".$$$") != std::string::npos;
+            if (!temp)
+                usleep(1000);
+        }
+        kill(p.pid, sig);
+        Result r = finish(p);
+        close(fd);
+        EXPECT_EQ(r.status, 1);
+        for (const std::string& n : listdir(s.dir))
+            EXPECT_EQ(n.find(".$$$"), std::string::npos) << n;
+    }
+}
+
+TEST(Kwfold, StandardInputToStandardOutput)
+{
+    Scratch s;
+    Result r = run(s.dir, {}, "START: MOV AX,BX ! MOV1\n.BYTE 1\nX_MOV\r\n.DATA1 \"PUSH\"", KWFOLD_PATH);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "START: mov ax,bx ! mov1\n.byte 1\nX_mov\n.data1 \"push\"\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(listdir(s.dir).empty());
+}
+
+TEST(Kwfold, UndoesTheAssemblersFolding)
+{
+    Scratch s;
+    std::string src = "start:\tmov ax,bx\n\tjmp start\n\t.word 5 ! mov\n\tpushf\n";
+    writefile(s / "k.s", src);
+    ASSERT_EQ(run(s.dir, {"-u", "k"}).status, 0);
+    Result r = run(s.dir, {}, readfile(s / "k.$"), KWFOLD_PATH);
+    EXPECT_EQ(r.out, src);
+}
+
+}  // namespace
