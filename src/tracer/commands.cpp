@@ -1,0 +1,318 @@
+#include "commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "breakpoints.h"
+#include "cpu.h"
+#include "display.h"
+#include "hooks.h"
+#include "loader.h"
+#include "screen.h"
+
+Commands cmds = {{}, 0, -1, 0, 0, {}, stdin, "/dev/tty"};
+
+static void report(const char *text)
+{
+    snprintf(cpu.errbuf, sizeof cpu.errbuf, "%s", text);
+    hooks.erroutine();
+}
+
+static void quit()
+{
+    errput("\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n", 15);
+    endrun(0);
+}
+
+int getchcmd()
+{
+    termflush();
+    for (;;) {
+        int c = loader.CMD ? getc(loader.CMD) : EOF;
+        if (c == '\r')
+            continue;
+        if (c != EOF)
+            return c;
+        if (loader.cmdfl != 1)
+            return -1;
+        if (loader.CMD && loader.CMD != cmds.term)
+            fclose(loader.CMD);
+        loader.CMD = cmds.term;
+        loader.cmdfl = 0;
+    }
+}
+
+// Characters beyond the 30 that fit are read and dropped: the line is cut.
+void rdcline(int c)
+{
+    int n = 0;
+    for (; c != '\n' && c != -1; c = getchcmd())
+        if (n < CMDLINE - 2)
+            cmds.cmdline[n++] = char(c);
+    cmds.cmdline[n] = 0;
+    wput(14, 0, "%-18.18s", cmds.cmdline);
+    cmds.cmdline[n] = '!';
+    cmds.cmdline[n + 1] = 0;
+}
+
+// A decimal number (out-of-range values are held at the int range), then
+// the first character after it that is not white space.
+static int number(const char *p, const char **end)
+{
+    char *e;
+    long v = strtol(p, &e, 10);
+    *end = e;
+    return int(std::clamp<long>(v, INT_MIN, INT_MAX));
+}
+
+static signed char nextchar(const char *p)
+{
+    while (isspace(static_cast<unsigned char>(*p)))
+        p++;
+    return static_cast<signed char>(*p);
+}
+
+int rdadr()
+{
+    const char *end;
+    int n = number(cmds.cmdline, &end);
+    cmds.cmdchar = nextchar(end);
+    return n;
+}
+
+// The label whose name starts with the first n characters of `name` (n at
+// most 8): one with exactly n characters at once, else the last in the chain.
+static int findlabel(const char *name, size_t len)
+{
+    size_t n = std::min<size_t>(len, 8);
+    char first[2] = {len ? name[0] : '\0', 0};
+    int found = -1, steps = 0;
+    for (int i = loader.symhash[hashstring(first)]; i >= 0 && i < SYMTABSIZE && steps < SYMTABSIZE;
+         i = loader.symtab[i].link, steps++) {
+        const char *text = loader.symtab[i].text;
+        if (strncmp(text, name, n) != 0)
+            continue;
+        found = i;
+        if (strlen(text) == n)
+            break;
+    }
+    return found;
+}
+
+int rdstrg()
+{
+    char *line = cmds.cmdline;
+    size_t len = strcspn(line, "!/+");
+    char *p = line + len;
+    if (*p == '/' && p[1] != '+')
+        *p = '0';
+    int i = findlabel(line, len);
+    if (i < 0) {
+        report("No Match");
+        return -1;
+    }
+    cmds.symp = i;
+    const Symbol &s = loader.symtab[i];
+    memset(cmds.labfield, ' ', 18);
+    cmds.labfield[18] = 0;
+    for (int k = 0; k < 8 && static_cast<signed char>(s.text[k]) > ' '; k++)
+        cmds.labfield[k] = s.text[k];
+    cmds.labfield[8] = '+';
+    bool code = s.type == 2;
+    // A label of type 0 or 1 is taken at its value, like a data label; its
+    // command is "d", which refuses it.
+    int base = code ? s.line : s.value;
+    int offset = 0;
+    cmds.cmdchar = '!';
+    if (*p != '!') {
+        while (*p == '+' || *p == '\t' || *p == ' ')
+            p++;
+        if (*p != '!') {
+            if (!isdigit(static_cast<unsigned char>(*p))) {
+                report("cmd constant expected.");
+                hooks.pause(1);
+                return -1;
+            }
+            const char *end;
+            offset = number(p, &end);
+            cmds.cmdchar = nextchar(end);
+        }
+    }
+    if (code) {
+        if (cmds.cmdchar == '!')
+            cmds.cmdchar = 'g';
+    } else {
+        if (cmds.cmdchar == '!')
+            cmds.cmdchar = 'd';
+        snprintf(cmds.labfield + 9, sizeof cmds.labfield - 9, "%-4d=%04x:", offset, unsigned(base + offset));
+    }
+    return base + offset;
+}
+
+// Standard input becomes the terminal, for commands too when they come from
+// it.  Should the terminal not open, it reads as ended.
+static void reopen()
+{
+    int fd = open(cmds.ttyname, O_RDONLY);
+    if (fd < 0)
+        fd = open("/dev/null", O_RDONLY);
+    if (fd >= 0 && fd != fileno(cmds.term)) {
+        dup2(fd, fileno(cmds.term));
+        close(fd);
+    }
+    clearerr(cmds.term);
+}
+
+// The end of input reached: once the .i file (then standard input), once
+// standard input (then the terminal), a second time the terminal (the end).
+// Returns 1 to read on, 0 when the program gets the end of input.
+static int inputended()
+{
+    switch (loader.inpfl) {
+    case 1:
+        if (loader.INP && loader.INP != cmds.term)
+            fclose(loader.INP);
+        loader.INP = cmds.term;
+        loader.inpfl = 0;
+        return 1;
+    case 0:
+        reopen();
+        loader.inpfl = -1;
+        return 0;
+    default:
+        report("Second time end of input so exit");
+        endrun(0);
+        return 0;
+    }
+}
+
+// A line longer than the buffer is handed out in pieces: the buffer is
+// refilled when the program has read it.
+int getchbp()
+{
+    char *inbuf = loader.inbuf;
+    const int room = int(sizeof loader.inbuf) - 1;   // one NUL after the text, for the display
+    for (;;) {
+        if (cmds.inbpu != cmds.inbpl)
+            return static_cast<signed char>(inbuf[cmds.inbpu++]);
+        wmv(11, 24);
+        cmds.inbpu = cmds.inbpl = 0;
+        if (loader.inpfl == 0) {
+            report("Input expected");
+            inbuf[0] = '\n';
+            inbuf[1] = 0;
+            winupdate();
+            wmv(11, 24);
+        }
+        termflush();
+        int c = EOF;
+        while (cmds.inbpl < room && (c = loader.INP ? getc(loader.INP) : EOF) != EOF) {
+            if (c == '\r')
+                continue;
+            inbuf[cmds.inbpl++] = char(c);
+            if (c == '\n')
+                break;
+        }
+        inbuf[cmds.inbpl] = 0;
+        if (c != EOF)
+            continue;
+        if (!inputended())
+            return -1;
+    }
+}
+
+// Reads commands until one lets the program go on.
+void rdcmd()
+{
+    for (;;) {
+        wmv(15, 0);
+        termput("                    ", 20);
+        wmv(15, 0);
+        memset(scr.window + pos(15, 0), ' ', 17);
+        winupdate();
+        cmds.symp = -1;
+        int c = getchcmd();
+        bool label = c == '/';
+        if (label)
+            c = getchcmd();
+        cpu.stopvlag = 0;
+        rdcline(c);
+        int n;
+        if (label) {
+            n = rdstrg();
+            if (n == -1 || cmds.symp == -1)
+                continue;
+        } else if (c >= '0' && c <= '9') {
+            n = rdadr();
+        } else {
+            n = curline();
+            cmds.cmdchar = static_cast<signed char>(c);
+        }
+        if (cmds.cmdchar == '\n')
+            cmds.cmdchar = 'S';
+        cpu.instrcount = 0x7FFFFFFF;
+        bps.bprdepth = 0xFF;
+        if (cmds.cmdchar == '!')
+            cmds.cmdchar = 'x';
+        if (cmds.cmdchar < 5 || cmds.cmdchar == 127)
+            cmds.cmdchar = 'q';
+        switch (cmds.cmdchar) {
+        case 'x':
+        case 'X':
+        case '*':
+            cpu.instrcount = n;
+            return;
+        case 'r':
+            return;
+        case 'g':
+            nulbp(n);
+            return;
+        case 'n':
+            nulbp(addrline(lineaddr(curline() + 1)));
+            return;
+        case '=':
+            bps.bprdepth = bps.prdepth;
+            cpu.stopvlag = 1;
+            return;
+        case '+':
+            bps.bprdepth = uint8_t(bps.prdepth + 1);
+            return;
+        case '-':
+            bps.bprdepth = uint8_t(bps.prdepth - 1);
+            return;
+        case 'b':
+            zetbp(lineaddr(n));
+            continue;
+        case 'c':
+            clearbp(lineaddr(n));
+            continue;
+        case 'd':
+            if (cmds.symp >= 0 && loader.symtab[cmds.symp].type >= 3)
+                dmpadr(n);
+            else
+                report("Cannot dump this label");
+            // The stop again, without nesting it: the data rows are
+            // refreshed and the next command read.
+            pdmpadr();
+            if (disp.errflag)
+                hooks.pause(1);
+            continue;
+        case 'R':
+        case 12:
+            refresh();
+            continue;
+        case 'q':
+            quit();
+            return;
+        default:
+            cpu.stopvlag = 0xFF;
+            return;
+        }
+    }
+}

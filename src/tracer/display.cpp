@@ -1,0 +1,365 @@
+#include "display.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+#include "breakpoints.h"
+#include "commands.h"
+#include "cpu.h"
+#include "hooks.h"
+#include "loader.h"
+#include "screen.h"
+
+Display disp;
+
+void wput(int r, int c, const char *format, ...)
+{
+    char text[SCREENSIZE];
+    va_list ap;
+    va_start(ap, format);
+    int n = vsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    int p = pos(r, c);
+    n = std::clamp(n, 0, int(sizeof text) - 1);
+    // With the NUL; a field wider than its place runs on to the right.
+    memcpy(scr.window + p, text, size_t(std::min(n + 1, SCREENSIZE - p)));
+}
+
+int addrline(int address) { return address >= 0 && address < DOTSIZE ? loader.dotlnarr[address] : 0; }
+int lineaddr(int line) { return line >= 0 && line < LNSIZE ? loader.lndotarr[line] : 0; }
+int linelabel(int line) { return line >= 0 && line < LNSIZE ? loader.lnsymarr[line] : 0; }
+const char *symname(int i) { return i >= 0 && i < SYMTABSIZE ? loader.symtab[i].text : ""; }
+int symline(int i) { return i >= 0 && i < SYMTABSIZE ? loader.symtab[i].line : 0; }
+
+uint16_t curoffset() { return uint16_t(ip() - 1); }
+int curline() { return addrline(curoffset()); }
+int curlabel() { return linelabel(curline()); }
+
+void gtabstr(int n, char *dst, FILE *stream)
+{
+    int k = 0;
+    while (k < n && stream) {
+        int c = getc(stream);
+        if (c == EOF || c == '\r' || c == '\n')
+            break;
+        if (c == '\t') {
+            dst[k] = ' ';
+            // The tab stays until the field reaches the next multiple of 8.
+            if (k % 8 != 7)
+                ungetc(c, stream);
+            k++;
+            continue;
+        }
+        dst[k++] = char(c);
+    }
+    memset(dst + k, ' ', size_t(n - k));
+}
+
+static void registers()
+{
+    wput(0, 4, "%02x", cpu.cs);
+    wput(0, 18, "%03x", cpu.ds);
+    static const Word words[] = {AX, BX, CX, DX};
+    for (int k = 0; k < 4; k++) {
+        wput(1 + k, 3, "%02x", cpu.r[2 * words[k] + 1]);
+        wput(1 + k, 9, "%02x", cpu.r[2 * words[k]]);
+        wput(1 + k, 15, "%6d", int16_t(reg(words[k])));
+    }
+    wput(5, 4, "%04x", reg(SP));
+    wput(6, 4, "%04x", reg(BP));
+    wput(7, 4, "%04x", reg(SI));
+    wput(7, 13, "%04x:PC", curoffset());
+    wput(8, 4, "%04x", reg(DI));
+}
+
+static void flags()
+{
+    char *w = scr.window + pos(6, 0);
+    w[12] = cpu.ovf ? 'v' : '-';
+    w[14] = cpu.dirf ? '<' : '>';
+    w[16] = cpu.signf ? 'n' : 'p';
+    w[18] = cpu.zerof ? 'z' : '-';
+    w[20] = cpu.cf ? 'c' : '-';
+}
+
+// Rows 0-8, columns 32-79: the current line on row 6.  Lines before the
+// first (the current line is near the top) show the first line, as lines 0
+// and 1 do; lines after the last are blank.
+static void source(int line)
+{
+    for (int k = 0; k < 9; k++) {
+        char *dst = scr.window + pos(k, 32);
+        int n = std::max(line - 6 + k, 0);
+        if (!loader.L || n >= loader.maxln || n >= LNFILSIZE || fseek(loader.L, loader.lnfilarr[n], SEEK_SET) != 0) {
+            memset(dst, ' ', 48);
+            continue;
+        }
+        gtabstr(48, dst, loader.L);
+    }
+}
+
+static void stack()
+{
+    int sp = int16_t(reg(SP));
+    int a = loader.maxsp - sp <= 18 ? loader.maxsp - 18 : sp;
+    int d = bps.prdepth;
+    for (int r = 0; r < 9; r++, a += 2) {
+        if (a < sp) {
+            memset(scr.window + pos(r, 23), ' ', 6);
+        } else {
+            uint32_t p = (uint32_t(cpu.ss) * 16 + uint32_t(a)) & (MEMSIZE - 1);
+            wput(r, 23, a == sp ? "=>%04x" : "  %04x", word(cpu.m + p));
+        }
+        if (d >= 1 && a == bps.prstckpos[d]) {
+            scr.window[pos(r, 23)] = char(48 + d);
+            d--;
+        }
+    }
+}
+
+// Rows 12, 11, 10: three depths, the innermost at the top.
+static void depthlines()
+{
+    int f = bps.prdepth > 2 ? bps.prdepth - 2 : 1;
+    for (int k = 0; k < 3; k++) {
+        int d = f + k, r = 12 - k;
+        if (d > bps.prdepth) {
+            memset(scr.window + pos(r, 0), ' ', 19);
+            continue;
+        }
+        int line = bps.stckprdepth[d], label = linelabel(line);
+        wput(r, 0, "%1d <= %-8s + %3d", d, symname(label), line - symline(label));
+    }
+}
+
+// Rows 11 and 12 from column 22: the line the program is reading, with the
+// marker "->" before the character it gets next.  Nothing goes beyond
+// column 79 of either row.
+static void inputline()
+{
+    const char *inbuf = loader.inbuf;
+    const int size = int(sizeof loader.inbuf);
+    int u = cmds.inbpu, s = 0;
+    while (u - s > 85)
+        s += 55;
+    int row = 11, col = 24;
+    auto put = [&](char c) {
+        if (col <= 79)
+            scr.window[pos(row, col)] = c;
+        col++;
+    };
+    scr.window[pos(11, 22)] = 'I';
+    scr.window[pos(11, 23)] = ' ';
+    for (; s < size && inbuf[s] != '\n' && inbuf[s] != 0; s++) {
+        if (row == 11 && col >= 75) {
+            while (col <= 79)
+                put(' ');
+            row = 12;
+            col = 24;
+            scr.window[pos(12, 22)] = 'I';
+        }
+        if (s == u)
+            put('-'), put('>');
+        if (row == 12 && col > 75)
+            break;
+        signed char c = inbuf[s];
+        if (c < 32)
+            put('^'), put(char(c + 64));
+        else
+            put(c);
+    }
+    if (s < size && s == u && inbuf[s] == '\n')
+        put('-'), put('>');
+    if (u != cmds.inbpl && s < size && inbuf[s] == '\n')
+        put('\\'), put('n');
+    if (u > 0 && inbuf[u - 1] == '\n')
+        put('\\'), put('n'), put('-'), put('>');
+    while (col <= 79)
+        put(' ');
+}
+
+void winupdate()
+{
+    int line = curline(), label = curlabel();
+    if (label > loader.nsymtab - 3) {
+        static const char text[] = "\nNo BSS or no head label?\n";
+        errput(text, sizeof text - 1);
+        hooks.pause(2);
+        refresh();
+    }
+    registers();
+    memset(scr.window + pos(8, 10), ' ', 11);
+    wput(8, 10, "%s+%1d", symname(label), line - symline(label));
+    flags();
+    source(line);
+    for (int r = 0; r < OUTLINES; r++)
+        memcpy(scr.window + pos(15 - r, 22), disp.outveld[r], OUTWIDTH);
+    for (int i = 0; i < DATAROWS; i++)
+        memcpy(scr.window + pos(17 + i, 0), disp.datadarr[i], strnlen(disp.datadarr[i], 81));
+    stack();
+    depthlines();
+    inputline();
+    std::replace(scr.window, scr.window + SCREENSIZE, '\0', ' ');
+    immain();
+    wmv(15, 0);
+}
+
+// The message line: row 10 from column 22.
+static void messageline(char kind)
+{
+    wput(10, 22, "%c %-55.55s", kind, cpu.errbuf);
+}
+
+// Prints the message at the cursor (row 10, column 24), where it stays until the
+// next update repaints the band.  At most 55 characters: a longer text would
+// wrap on the terminal into lines the update does not repaint.
+static void printmessage()
+{
+    termput(cpu.errbuf, strnlen(cpu.errbuf, 55));
+}
+
+static void endmessage()
+{
+    wmv(10, 78);
+    termput("\n", 1);
+}
+
+void dump()
+{
+    cnulbp();
+    pdmpadr();
+    if (disp.errflag)
+        hooks.pause(1);
+    rdcmd();
+    if (cpu.finished)
+        return;
+    if (disp.errflag) {
+        // The rest of the line (what is left of the longer message) is blanked.
+        wput(10, 22, "E Last message: %-37.37s%-4s", cpu.errbuf, "");
+        disp.errflag = 0;
+    } else if (scr.window[pos(10, 22)] == 'M') {
+        // An informational message (the count-down report) is not kept.
+        memset(scr.window + pos(10, 22), ' ', 57);
+    }
+    memset(cpu.errbuf, ' ', 56);
+}
+
+void meldroutine()
+{
+    cpu.errbuf[sizeof cpu.errbuf - 1] = 0;
+    if (!cpu.traceflag) {
+        char text[sizeof cpu.errbuf + 1];
+        int n = snprintf(text, sizeof text, "%s\n", cpu.errbuf);
+        errput(text, size_t(n));
+        return;
+    }
+    // "Telstop %3d" is 11 characters: its terminator goes, and the text runs
+    // on into the blanks the stop left.
+    memset(cpu.errbuf + 11, ' ', 3);
+    wmv(10, 24);
+    printmessage();
+    termflush();
+    hooks.pause(1);
+    endmessage();
+    errput("\n", 1);
+    messageline('M');
+    winupdate();
+}
+
+void erroutine()
+{
+    cpu.errbuf[sizeof cpu.errbuf - 1] = 0;
+    if (!cpu.traceflag) {
+        meldroutine();
+        return;
+    }
+    // The first line only, control characters as blanks, padded to 55.
+    bool ended = false;
+    for (int i = 0; i < 55; i++) {
+        signed char c = cpu.errbuf[i];
+        if (c == 0 || c == '\n')
+            ended = true;
+        if (ended || c <= 10)
+            cpu.errbuf[i] = ' ';
+    }
+    cpu.errbuf[55] = 0;
+    if (disp.errflag) {
+        termflush();
+        hooks.pause(1);
+    }
+    wmv(10, 24);
+    viscursor();
+    printmessage();
+    inviscur();
+    endmessage();
+    errput("\a\a\a\a", 4);
+    messageline('E');
+    winupdate();
+    disp.errflag = 1;
+}
+
+void newgpfield()
+{
+    for (int r = OUTLINES - 1; r > 0; r--)
+        memcpy(disp.outveld[r], disp.outveld[r - 1], OUTWIDTH);
+    memset(disp.outveld[0], ' ', OUTWIDTH);
+}
+
+void nextput(int c)
+{
+    // The bytes of the program's output count as signed characters.
+    c = static_cast<signed char>(c);
+    if (c == '\n') {
+        nextput('\\');
+        nextput('n');
+        disp.puthp = -1;
+        return;
+    }
+    if (disp.puthp > OUTWIDTH - 1)
+        disp.puthp = -1;
+    if (disp.puthp < 0) {
+        newgpfield();
+        disp.puthp = 0;
+        nextput('>');
+        nextput(' ');
+    }
+    char *line = disp.outveld[0];
+    if (c < 32) {
+        line[disp.puthp++] = '^';
+        c += 64;
+    }
+    if (c != '\n')
+        line[disp.puthp++] = char(c);
+}
+
+void dmpadr(int address)
+{
+    int i = disp.datadp;
+    disp.datadm[i] = cpu.m + uint32_t(cpu.ds) * 16 + uint16_t(address);
+    snprintf(disp.datadarr[i], sizeof disp.datadarr[i], "%.19s", cmds.labfield);
+    disp.datadarr[i][18] = ':';
+    disp.datadarr[i][19] = ' ';
+    disp.datadp = (i + 1) % DATAROWS;
+}
+
+void pdmpadr()
+{
+    for (int i = 0; i < DATAROWS; i++) {
+        const uint8_t *p = disp.datadm[i];
+        if (!p)
+            continue;
+        char *row = disp.datadarr[i];
+        for (int k = 0; k < 8; k++)
+            snprintf(row + 19 + 3 * k, 4, "%3x", p[k]);
+        row[43] = ' ';
+        for (int k = 0; k < 11; k++) {
+            signed char c = static_cast<signed char>(p[k]);
+            row[44 + k] = c < 32 || c == 127 ? '.' : c;
+        }
+        for (int k = 0; k < 4; k++)
+            snprintf(row + 55 + 6 * k, 7, "%6d", int16_t(word(p + 2 * k)));
+        row[79] = ' ';
+        row[80] = 0;
+    }
+}
