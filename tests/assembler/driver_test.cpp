@@ -143,3 +143,92 @@ TEST(Driver, TemporaryFilesAreUniqueAndExclusive)
 }
 
 }  // namespace
+
+namespace {
+
+Item* symbol(const char* name, uint16_t type, int32_t value)
+{
+    Item* ip = item_alloc(type);
+    ip->i_name = remember(name);
+    ip->i_valu = value;
+    item_insert(ip, H_LOCAL + hash(name));
+    return ip;
+}
+
+// Two sections, a local and an external common and an undefined name,
+// through the end of passes 0, 1 and 2: the commons are placed, the name
+// table comes out in its order, and the file has the section layout.
+TEST(Driver, CommfinishAndSetupoutputLayTheFileOut)
+{
+    Scratch s;
+    freshstate();
+    Item* text = symbol(".TEXT", 2, 0);
+    Item* data = symbol(".DATA", 3, 0);
+    sc.outhead.nsect = 2;
+    sc.sect[0] = Section{0, 10, 0, 0, 2, 0, text, 0};
+    sc.sect[1] = Section{0, 6, 0, 4, 4, 0, data, 0};   // ends with 4 reserved bytes
+    Item* buf = symbol("buf", 3 | S_COM, 8);
+    Item* ext = symbol("ext", S_EXT | 2 | S_COM, 20);
+    Item* undef = symbol("undef", S_EXT, 0);
+    new_common(buf);
+    new_common(ext);
+
+    drv.pass = 0;
+    commfinish();
+    EXPECT_EQ(buf->i_type, 3);
+    EXPECT_EQ(buf->i_valu, 6);          // after the section's 6 bytes
+    EXPECT_EQ(sc.sect[1].s_comm, 8);
+
+    drv.pass = 1;
+    commfinish();
+    EXPECT_EQ(sc.outhead.nname, 5);
+    EXPECT_EQ(ext->i_valu, 0);          // name-table indices
+    EXPECT_EQ(undef->i_valu, 2);
+    EXPECT_EQ(sc.outhead.nchar, 26u);
+
+    drv.pass = 2;
+    drv.filoutnm = (s / "p.88").string();
+    sc.outhead.nemit = 12;
+    testing::internal::CaptureStderr();
+    setupoutput();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    commfinish();
+    for (int k : {0, 1}) {
+        wr_outsect(k);
+        for (int i = 0; i < (k == 0 ? 10 : 2); i++)
+            wr_putc(0x10 * (k + 1) + i);
+    }
+    wr_close();
+    drv.aoutpath.live = 0;
+
+    Loadfile lf;
+    lf.sections.push_back(Loadsection{0, 10, 2, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19}});
+    lf.sections.push_back(Loadsection{0, 14, 4, {0x20, 0x21}});
+    auto name = [](const char* t, uint16_t type, uint32_t v) { return Loadname{t, true, type, 0, v}; };
+    lf.names = {name("ext", S_EXT | 2 | S_COM, 20), name("buf", 3, 6), name("undef", S_EXT, 0),
+                name(".TEXT", 0x102, 0), name(".DATA", 0x103, 0)};
+    std::vector<uint8_t> expect = lf.bytes();
+    std::string got = readfile(s / "p.88");
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), expect);
+}
+
+TEST(Lexer, SourceCopyForTheListing)
+{
+    freshstate();
+    drv.tempfile = tmpfile();
+    drv.listfile = tmpfile();
+    drv.input = textstream("mov ax,bx ! x\n.BYTE 1\n");
+    drv.pass = 0;
+    drv.listflag = 0;
+    while (yylex() != '\n') {
+    }
+    drv.listflag = 0400;   // source text asked for pass 2
+    while (yylex() != 0) {
+    }
+    EXPECT_EQ(contents(drv.listfile), ".BYTE 1\n");   // every character once
+    for (FILE* f : {drv.tempfile, drv.listfile, drv.input})
+        fclose(f);
+    drv.tempfile = drv.listfile = drv.input = nullptr;
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "fold.h"
 #include "lex.h"
 #include "sect.h"
+#include "wr.h"
 
 // A stream holding text, positioned at its start.
 inline FILE* textstream(const std::string& text)
