@@ -98,12 +98,15 @@ uint16_t dataseg(const std::vector<uint8_t> &code) { return uint16_t((code.size(
 // Our emulator ----------------------------------------------------------------
 
 std::string output;                 // what the program printed (fd 1)
+int finishstatus = -1;              // the status the run ended with
 
 void load(const std::vector<uint8_t> &code)
 {
     cpureset();
     resethooks();
     output.clear();
+    finishstatus = -1;
+    hooks.finish = [](int status) { finishstatus = status; };
     hooks.print = [](int fd, const char *text, size_t len) {
         if (fd == 1)
             output.append(text, len);
@@ -245,9 +248,9 @@ int check()
     for (const Program &p : programs()) {
         uint64_t n = ourcount(p.code);
         unsigned want = p.native();
-        bool ok = cpu.status == 0 && reg(AX) == want && output == "Halt instruction executed.  End of run.\n";
+        bool ok = finishstatus == 0 && reg(AX) == want && output == "Halt instruction executed.  End of run.\n";
         printf("%-8s %11llu instructions  AX=%04X  C: %04X  status %d  %s\n", p.name,
-               static_cast<unsigned long long>(n), reg(AX), want, cpu.status, ok ? "ok" : "WRONG");
+               static_cast<unsigned long long>(n), reg(AX), want, finishstatus, ok ? "ok" : "WRONG");
         bad += !ok;
     }
     printf("%d passed, %d failed\n", int(programs().size()) - bad, bad);
@@ -293,12 +296,17 @@ int table()
 #endif
         fflush(stdout);
     }
-#ifndef HAVE_X86EMU
-    printf("(built without libx86emu: `make bench` installs libx86emu-dev)\n");
+#ifdef HAVE_X86EMU
+    if (!bad)
+        printf("Instruction counts, final registers and flags (CF ZF SF DF OF) equal libx86emu's; "
+               "results equal the C versions'.\n");
 #else
-    printf("Final registers and flags (CF ZF SF DF OF) %s libx86emu's; results %s the C versions'.\n",
-           bad ? "checked against" : "equal", bad ? "checked against" : "equal");
+    printf("(built without libx86emu: `make bench` installs libx86emu-dev)\n");
+    if (!bad)
+        printf("Results equal the C versions'.\n");
 #endif
+    if (bad)
+        printf("%d difference(s), shown above.\n", bad);
     return bad ? 1 : 0;
 }
 
@@ -317,8 +325,8 @@ int demo()
     for (unsigned i = 0; i < primes && i < 64; i++)
         printf(" %u", word(at(cpu.ds, uint16_t(0x100 + 2 * i))));
     printf("\n\n  The program's output: %s", output.c_str());
-    printf("  %llu instructions executed; exit status %d.\n", static_cast<unsigned long long>(n), cpu.status);
-    return cpu.status;
+    printf("  %llu instructions executed; exit status %d.\n", static_cast<unsigned long long>(n), finishstatus);
+    return finishstatus;
 }
 
 } // namespace
@@ -346,7 +354,7 @@ int main(int argc, char **argv)
     if (mode == "--run") {
         load(readbinary(bindir + "/" + name + ".bin"));
         interp();
-        return cpu.status;
+        return finishstatus;
     }
     return table();
 }
