@@ -54,7 +54,7 @@ constexpr std::array<Modrm, 256> makemodrm()
 constexpr std::array<Modrm, 256> MODRM = makemodrm();
 
 // Reads the ModR/M byte and displacement; sets xs, EA, eapc for memory.
-inline const Modrm &modrm()
+HOT const Modrm &modrm()
 {
     const Modrm &e = MODRM[cpu.m[cpu.pcx++]];
     if (e.memory) {
@@ -74,7 +74,7 @@ inline const Modrm &modrm()
 }
 
 // Decoder for a word operation.
-inline void wd()
+HOT void wd()
 {
     const Modrm &e = modrm();
     if (!e.memory) {
@@ -88,7 +88,7 @@ inline void wd()
 }
 
 // Decoder for a byte operation: only the low bytes of EOP and ROP are set.
-inline void by()
+HOT void by()
 {
     const Modrm &e = modrm();
     if (!e.memory) {
@@ -103,4 +103,4 @@ inline void by()
 
 // The reg field of the ModR/M byte at pcx, for group opcodes, read before
 // the decoder consumes it.
-inline unsigned regfield() { return (cpu.m[cpu.pcx] >> 3) & 7; }
+HOT unsigned regfield() { return (cpu.m[cpu.pcx] >> 3) & 7; }

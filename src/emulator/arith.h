@@ -11,7 +11,7 @@
 enum Alu : unsigned { OPADD, OPOR, OPADC, OPSBB, OPAND, OPSUB, OPXOR, OPCMP };
 
 // a op b for operation `o`; CMP gives the difference for the flags only.
-template <typename T> inline T alu(unsigned o, T a, T b)
+template <typename T> HOT T alu(unsigned o, T a, T b)
 {
     switch (o) {
     case OPADD: return add<T>(a, b);
@@ -68,9 +68,9 @@ template <unsigned o> inline void family(unsigned form)
 }
 
 // 80-83: the immediate group; the r/m operand is destination and first.
-inline void immgroup(int opcode)
+// Each operation is its own instance, so the flag rules inline.
+template <unsigned o> inline void immop(int opcode)
 {
-    unsigned o = regfield();
     if (opcode == 0x80 || opcode == 0x82) {
         by();
         if (opcode == 0x82 && (o == OPOR || o == OPAND || o == OPXOR)) {
@@ -84,6 +84,20 @@ inline void immgroup(int opcode)
         uint16_t imm = opcode == 0x81 ? fetchw() : uint16_t(int8_t(fetchb()));
         uint16_t v = alu<uint16_t>(o, cpu.EOP, imm);
         if (o != OPCMP) wstore(v);
+    }
+}
+
+inline void immgroup(int opcode)
+{
+    switch (regfield()) {
+    case OPADD: immop<OPADD>(opcode); break;
+    case OPOR: immop<OPOR>(opcode); break;
+    case OPADC: immop<OPADC>(opcode); break;
+    case OPSBB: immop<OPSBB>(opcode); break;
+    case OPAND: immop<OPAND>(opcode); break;
+    case OPSUB: immop<OPSUB>(opcode); break;
+    case OPXOR: immop<OPXOR>(opcode); break;
+    default: immop<OPCMP>(opcode); break;
     }
 }
 

@@ -13,7 +13,7 @@ enum Opcode : int {
 template <typename T> constexpr unsigned BITS = 8 * sizeof(T);
 template <typename T> constexpr unsigned TOP = 1u << (BITS<T> - 1);
 
-template <typename T> inline void record(int op, T a, T b, T c)
+template <typename T> HOT void record(int op, T a, T b, T c)
 {
     cpu.op = op;
     if constexpr (sizeof(T) == 1) {
@@ -23,7 +23,7 @@ template <typename T> inline void record(int op, T a, T b, T c)
     }
 }
 
-template <typename T> inline void setzs(T r)
+template <typename T> HOT void setzs(T r)
 {
     cpu.zerof = r == 0;
     cpu.signf = (r & TOP<T>) != 0;
@@ -32,7 +32,7 @@ template <typename T> inline void setzs(T r)
 // a + b + c (c the carry taken in).  OF: either step of the addition
 // overflows on its own: a and b alike in sign with a + b unlike a, or
 // a + b with its sign clear and the result with its sign set.
-template <typename T> inline T flagsadd(T a, T b, T c)
+template <typename T> HOT T flagsadd(T a, T b, T c)
 {
     uint32_t sum = uint32_t(a) + b + c;
     T s = T(a + b), r = T(sum);
@@ -46,7 +46,7 @@ template <typename T> inline T flagsadd(T a, T b, T c)
 
 // a - b - c (c the borrow taken in).  OF: a and b unlike in sign with a - b
 // unlike a, or a - b with its sign set and the result with its sign clear.
-template <typename T> inline T flagssub(T a, T b, T c)
+template <typename T> HOT T flagssub(T a, T b, T c)
 {
     uint32_t diff = uint32_t(a) - b - c;
     T d = T(a - b), r = T(diff);
@@ -59,7 +59,7 @@ template <typename T> inline T flagssub(T a, T b, T c)
 }
 
 // a + 1 and a - 1 leave CF alone.
-template <typename T> inline T flagsinc(T a)
+template <typename T> HOT T flagsinc(T a)
 {
     T r = T(a + 1);
     cpu.ovf = a == TOP<T> - 1;
@@ -67,7 +67,7 @@ template <typename T> inline T flagsinc(T a)
     return r;
 }
 
-template <typename T> inline T flagsdec(T a)
+template <typename T> HOT T flagsdec(T a)
 {
     T r = T(a - 1);
     cpu.ovf = a == TOP<T>;
@@ -76,7 +76,7 @@ template <typename T> inline T flagsdec(T a)
 }
 
 // The result of AND, OR, XOR or TEST.
-template <typename T> inline void flagslogic(T r)
+template <typename T> HOT void flagslogic(T r)
 {
     cpu.cf = 0;
     cpu.ovf = 0;
@@ -87,49 +87,49 @@ template <typename T> inline void flagslogic(T r)
 // flags at once, and return the result.
 template <typename T> constexpr int code(int word, int byte) { return sizeof(T) == 2 ? word : byte; }
 
-template <typename T> inline T add(T a, T b)
+template <typename T> HOT T add(T a, T b)
 {
     record<T>(code<T>(ADDW, ADDB), a, b, 0);
     cpu.ccvalid = 1;
     return flagsadd<T>(a, b, 0);
 }
 
-template <typename T> inline T adc(T a, T b, T carry)
+template <typename T> HOT T adc(T a, T b, T carry)
 {
     record<T>(code<T>(ADCW, ADCB), a, b, carry);
     cpu.ccvalid = 1;
     return flagsadd<T>(a, b, carry);
 }
 
-template <typename T> inline T sub(T a, T b)
+template <typename T> HOT T sub(T a, T b)
 {
     record<T>(code<T>(SUBW, SUBB), a, b, 0);
     cpu.ccvalid = 1;
     return flagssub<T>(a, b, 0);
 }
 
-template <typename T> inline T sbb(T a, T b, T borrow)
+template <typename T> HOT T sbb(T a, T b, T borrow)
 {
     record<T>(code<T>(SBBW, SBBB), a, b, borrow);
     cpu.ccvalid = 1;
     return flagssub<T>(a, b, borrow);
 }
 
-template <typename T> inline T inc(T a)
+template <typename T> HOT T inc(T a)
 {
     record<T>(code<T>(INCW, INCB), a, 1, 0);
     cpu.ccvalid = 1;
     return flagsinc(a);
 }
 
-template <typename T> inline T dec(T a)
+template <typename T> HOT T dec(T a)
 {
     record<T>(code<T>(DECW, DECB), a, 1, 0);
     cpu.ccvalid = 1;
     return flagsdec(a);
 }
 
-template <typename T> inline T logic(T r)
+template <typename T> HOT T logic(T r)
 {
     record<T>(code<T>(LOGW, LOGB), r, 0, 0);
     cpu.ccvalid = 1;
@@ -164,7 +164,7 @@ inline void cc()
 
 // A handler that reads a flag, or keeps one, makes the flags current first:
 // before the first flag-setting instruction they come from the start record.
-inline void flagsnow()
+HOT void flagsnow()
 {
     if (!cpu.ccvalid)
         cc();

@@ -85,30 +85,34 @@ void cpureset();
 // so that its tail can alias its start); a child made by fork calls it.
 void cpuunshare();
 
-inline uint16_t word(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-inline void putword(uint8_t *p, uint16_t v)
+// The small helpers of the instruction cycle are always inlined: the cycle
+// is one large function and the compiler would otherwise call them.
+#define HOT [[gnu::always_inline]] inline
+
+HOT uint16_t word(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+HOT void putword(uint8_t *p, uint16_t v)
 {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
 
-inline uint16_t reg(unsigned k) { return word(cpu.r + 2 * k); }
-inline void setreg(unsigned k, uint16_t v) { putword(cpu.r + 2 * k, v); }
+HOT uint16_t reg(unsigned k) { return word(cpu.r + 2 * k); }
+HOT void setreg(unsigned k, uint16_t v) { putword(cpu.r + 2 * k, v); }
 
 // Location of segment s, offset o: no wrap at 1 MB (the tail aliases it).
-inline uint8_t *at(uint16_t s, uint16_t o) { return cpu.m + (uint32_t(s) * 16 + o); }
+HOT uint8_t *at(uint16_t s, uint16_t o) { return cpu.m + (uint32_t(s) * 16 + o); }
 
 // IP, derived from the fetch position.
-inline uint16_t ip() { return uint16_t(cpu.pcx - cpu.cs16); }
+HOT uint16_t ip() { return uint16_t(cpu.pcx - cpu.cs16); }
 
 // Transfers control to s:o (gocs) or to o in the current code segment (goip).
-inline void gocs(uint16_t s, uint16_t o)
+HOT void gocs(uint16_t s, uint16_t o)
 {
     cpu.cs = s;
     cpu.cs16 = uint32_t(s) * 16;
     cpu.pcx = cpu.cs16 + o;
 }
-inline void goip(uint16_t o) { cpu.pcx = cpu.cs16 + o; }
+HOT void goip(uint16_t o) { cpu.pcx = cpu.cs16 + o; }
 
 // The flag word: the six flags at their 8088 positions, 0 elsewhere.
 uint16_t flagword();

@@ -239,46 +239,69 @@ static void countdown()
     }
 }
 
-void step()
+// The code-range failure: the tracer stops first, then the run ends.
+[[gnu::noinline, gnu::cold]] static void outofrange(int64_t d)
+{
+    if (cpu.traceflag)
+        hooks.dump();
+    char text[48];
+    int n = snprintf(text, sizeof text, "Code out of range %lld\n", static_cast<long long>(d));
+    hooks.print(2, text, size_t(n));
+    endrun(1);
+}
+
+// After the instruction that follows a segment-override prefix, DS and SS
+// get their own values back.
+[[gnu::noinline]] static void endoverride()
+{
+    if (cpu.ovr == 2) {
+        cpu.ovr = 1;
+    } else {
+        cpu.ds = cpu.dsx;
+        cpu.ss = cpu.ssx;
+        cpu.ovr = 0;
+    }
+}
+
+// One pass of the cycle; `tracing` false leaves out the tracer's hooks for a
+// run in which neither start flag is set (nothing sets them later then).
+template <bool tracing> static inline void cycle()
 {
     // The fetch position wraps at 1 MB, as the 8088's 20-bit address does.
-    if (cpu.pcx >= MEMSIZE)
+    if (cpu.pcx >= MEMSIZE) [[unlikely]]
         cpu.pcx -= MEMSIZE;
     int opcode = cpu.m[cpu.pcx++];
-    if (cpu.stopvlag) {
-        hooks.dump();
-        if (cpu.finished)
-            return;
-    } else if (cpu.traceflag) {
-        countdown();
-        if (cpu.finished)
-            return;
+    if (tracing) {
+        if (cpu.stopvlag) {
+            hooks.dump();
+            if (cpu.finished)
+                return;
+        } else if (cpu.traceflag) {
+            countdown();
+            if (cpu.finished)
+                return;
+        }
     }
     int64_t d = int64_t(cpu.pcx) - cpu.cs16;
-    if (d > cpu.codelength) {
-        if (cpu.traceflag)
-            hooks.dump();
-        char text[48];
-        int n = snprintf(text, sizeof text, "Code out of range %lld\n", static_cast<long long>(d));
-        hooks.print(2, text, size_t(n));
-        endrun(1);
+    if (d > cpu.codelength) [[unlikely]] {
+        outofrange(d);
         return;
     }
     execute(opcode);
-    if (cpu.ovr) {
-        if (cpu.ovr == 2) {
-            cpu.ovr = 1;
-        } else {
-            cpu.ds = cpu.dsx;
-            cpu.ss = cpu.ssx;
-            cpu.ovr = 0;
-        }
-    }
+    if (cpu.ovr) [[unlikely]]
+        endoverride();
 }
+
+void step() { cycle<true>(); }
 
 void interp()
 {
     cpu.mask = 0xFF;
-    while (!cpu.finished)
-        step();
+    if (cpu.traceflag || cpu.stopvlag) {
+        while (!cpu.finished)
+            cycle<true>();
+    } else {
+        while (!cpu.finished)
+            cycle<false>();
+    }
 }

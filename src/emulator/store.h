@@ -4,20 +4,20 @@
 #include "cpu.h"
 
 // Low byte at eapc, then eapc advances and takes the high byte.
-inline void wstore(uint16_t value)
+HOT void wstore(uint16_t value)
 {
     *cpu.eapc = uint8_t(value);
     cpu.eapc++;
     *cpu.eapc = uint8_t(value >> 8);
 }
 
-inline void xstore(const uint8_t *source)
+HOT void xstore(const uint8_t *source)
 {
     cpu.eapc[0] = source[0];
     cpu.eapc[1] = source[1];
 }
 
-inline void push(uint16_t value)
+HOT void push(uint16_t value)
 {
     uint16_t sp = uint16_t(reg(SP) - 2);
     setreg(SP, sp);
@@ -26,7 +26,7 @@ inline void push(uint16_t value)
     putword(cpu.stkp, value);
 }
 
-inline uint16_t pop()
+HOT uint16_t pop()
 {
     uint16_t sp = reg(SP);
     cpu.xx = uint32_t(cpu.ss) * 16 + sp;
@@ -38,8 +38,8 @@ inline uint16_t pop()
 // An instruction that loads DS or SS keeps the loaded value also when a
 // segment-override prefix is in force: the value to restore after the
 // instruction becomes the loaded one too, as on the 8088.
-inline void setds(uint16_t v) { cpu.ds = cpu.dsx = v; }
-inline void setss(uint16_t v) { cpu.ss = cpu.ssx = v; }
+HOT void setds(uint16_t v) { cpu.ds = cpu.dsx = v; }
+HOT void setss(uint16_t v) { cpu.ss = cpu.ssx = v; }
 
 // The program's own DS and SS, for an instruction that reads them as values
 // (MOV r/m,DS; PUSH SS): while an override is in force the registers hold the
@@ -47,8 +47,8 @@ inline void setss(uint16_t v) { cpu.ss = cpu.ssx = v; }
 inline uint16_t ownds() { return cpu.ovr ? cpu.dsx : cpu.ds; }
 inline uint16_t ownss() { return cpu.ovr ? cpu.ssx : cpu.ss; }
 
-inline uint8_t fetchb() { return cpu.m[cpu.pcx++]; }
-inline uint16_t fetchw()
+HOT uint8_t fetchb() { return cpu.m[cpu.pcx++]; }
+HOT uint16_t fetchw()
 {
     uint16_t v = word(cpu.m + cpu.pcx);
     cpu.pcx += 2;
