@@ -37,6 +37,7 @@ bench: build
 	@tools/needpackages nasm libx86emu-dev
 	@cmake $(BUILD) >/dev/null && cmake --build $(BUILD)
 	$(BUILD)/bench/emubench
+	@tests/host/timehello.sh $(BUILD) 50
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
