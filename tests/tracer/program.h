@@ -27,6 +27,26 @@
 inline const char *const SOURCE =
     "start:\tmov ax,1\n\tcall sub\n\thlt\nsub:\tpush ax\n\tpop ax\n\tret\nbuf:\t.space 10\n";
 
+// Writes hello.s, hello.$, hello.# and hello.88 for the base name.
+inline bool writeprogram(const std::string &base)
+{
+    std::ofstream(base + ".s", std::ios::binary) << SOURCE;
+    std::ofstream(base + ".$", std::ios::binary) << SOURCE;
+    FILE *map = fopen((base + ".#").c_str(), "w");
+    if (!map)
+        return false;
+    const int pairs[][2] = {{1, 0}, {2, 3}, {3, 6}, {4, 7}, {5, 8}, {6, 9}};
+    for (auto &p : pairs)
+        putlinepair(map, p[0], p[1]);
+    fclose(map);
+    Loadfile f;
+    f.sections.push_back({0, 0, 1, {0xB8, 0x01, 0x00, 0xE8, 0x01, 0x00, 0xF4, 0x50, 0x58, 0xC3}});
+    f.sections.push_back({0, 0, 2, {0x41, 0x42, 0xFF, 0xFF, 0x01, 0x00, 0x09, 0x7F, 0x80, 0x20}});
+    f.names = {{"start", true, 2, 0, 0}, {"sub", true, 2, 0, 7}, {"buf", true, 3, 0, 0},
+               {".text", true, 0, 0, 0}, {".data", true, 0, 0, 0}};
+    return f.write(base + ".88");
+}
+
 class Program : public Terminal {
   protected:
     std::string dir, base;
@@ -38,19 +58,7 @@ class Program : public Terminal {
         char tmpl[] = "/tmp/vedratestXXXXXX";
         dir = mkdtemp(tmpl);
         base = dir + "/hello";
-        write(".s", SOURCE);
-        write(".$", SOURCE);
-        FILE *map = fopen((base + ".#").c_str(), "w");
-        const int pairs[][2] = {{1, 0}, {2, 3}, {3, 6}, {4, 7}, {5, 8}, {6, 9}};
-        for (auto &p : pairs)
-            putlinepair(map, p[0], p[1]);
-        fclose(map);
-        Loadfile f;
-        f.sections.push_back({0, 0, 1, {0xB8, 0x01, 0x00, 0xE8, 0x01, 0x00, 0xF4, 0x50, 0x58, 0xC3}});
-        f.sections.push_back({0, 0, 2, {0x41, 0x42, 0xFF, 0xFF, 0x01, 0x00, 0x09, 0x7F, 0x80, 0x20}});
-        f.names = {{"start", true, 2, 0, 0}, {"sub", true, 2, 0, 7}, {"buf", true, 3, 0, 0},
-                   {".text", true, 0, 0, 0}, {".data", true, 0, 0, 0}};
-        ASSERT_TRUE(f.write(base + ".88"));
+        ASSERT_TRUE(writeprogram(base));
         term = tmpfile();
         cmds.term = term;
         cmds.ttyname = "/dev/null";

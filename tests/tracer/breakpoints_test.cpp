@@ -1,0 +1,129 @@
+#include <cstring>
+
+#include "program.h"
+
+class BreakpointTest : public Program {
+  protected:
+    static std::string message() { return std::string(scr.window + pos(10, 24), 55); }
+};
+
+TEST_F(BreakpointTest, TableOfPermanentBreakpoints)
+{
+    load();
+    stopat(0);
+    zetbp(7);
+    zetbp(7);                           // already set: ignored
+    EXPECT_EQ(cpu.m[7], TRAP);
+    clearbp(7);
+    EXPECT_EQ(cpu.m[7], 0x50);
+    clearbp(7);
+    EXPECT_EQ(message().substr(0, 21), "break point not found");
+    for (int a = 100; a < 131; a++)
+        zetbp(a);
+    EXPECT_EQ(cpu.m[130], TRAP);
+    disp.errflag = 0;
+    zetbp(200);
+    EXPECT_EQ(message().substr(0, 22), "break point table full");
+    EXPECT_EQ(cpu.m[200], 0);
+    clearbp(115);
+    zetbp(200);
+    EXPECT_EQ(cpu.m[200], TRAP);
+}
+
+TEST_F(BreakpointTest, TrapHandsBackTheSavedByte)
+{
+    load();
+    int dumps = 0;
+    static int *counter;
+    counter = &dumps;
+    zetbp(0);                           // offset 0 is an address like the others
+    zetbp(8);
+    hooks.dump = [] { ++*counter; };
+    stopat(0);
+    breakpt();
+    EXPECT_EQ(cpu.dumpt, 0xB8);
+    stopat(8);
+    breakpt();
+    EXPECT_EQ(cpu.dumpt, 0x58);
+    EXPECT_EQ(dumps, 2);
+    stopat(5);                          // no breakpoint there
+    breakpt();
+    EXPECT_EQ(traced.finishes, 1);
+    EXPECT_EQ(traced.status, 1);
+    EXPECT_EQ(message().substr(0, 16), "Wrong breakpoint");
+}
+
+TEST_F(BreakpointTest, PermanentBreakpointStopsEveryTime)
+{
+    // The first instruction becomes a call of sub too: sub runs twice.
+    write(".t", "4b\nr\nr\nq\n");
+    load();
+    cpu.m[0] = 0xE8;
+    cpu.m[1] = 0x04;
+    cpu.m[2] = 0x00;
+    interp();
+    EXPECT_EQ(traced.status, 0);
+    EXPECT_EQ(traced.err, std::string(15, '\n'));
+}
+
+TEST_F(BreakpointTest, RunToALineWithABreakpointStopsTwice)
+{
+    // The temporary entry saves the trap byte: after its stop the trap byte
+    // is dispatched and the permanent entry stops the program again.
+    write(".t", "4b\n4g\nr\nq\n");
+    load();
+    interp();
+    EXPECT_EQ(traced.status, 0);
+    EXPECT_EQ(traced.err, std::string(15, '\n'));     // quit, not the end of the program
+    EXPECT_EQ(cpu.m[7], TRAP);
+    EXPECT_EQ(bps.bparr[0].address, -1);
+}
+
+TEST_F(BreakpointTest, CallsAndReturnsKeepTheDepth)
+{
+    load();
+    goip(4);                            // the call at 3, announced after its opcode
+    procdepth(1);
+    EXPECT_EQ(bps.prdepth, 1);
+    EXPECT_EQ(bps.stckprdepth[1], 2);
+    EXPECT_EQ(bps.prstckpos[1], 0x7FF6);
+    setreg(SP, 0x7FF6);
+    procdepth(-1);
+    EXPECT_EQ(bps.prdepth, 0);
+    EXPECT_EQ(traced.finishes, 0);
+    // Deeper than any table: no entry is written out of bounds.
+    for (int i = 0; i < 300; i++)
+        procdepth(2);
+    EXPECT_EQ(bps.prdepth, 300 % 256);
+}
+
+TEST_F(BreakpointTest, DepthStopUsesBitZero)
+{
+    load();
+    bps.bprdepth = 1;
+    cpu.stopvlag = 0;
+    procdepth(1);
+    EXPECT_EQ(cpu.stopvlag, 1);
+    cpu.stopvlag = 0xFF;
+    procdepth(1);
+    EXPECT_EQ(cpu.stopvlag, 0xFE);      // a single step still stops
+}
+
+TEST_F(BreakpointTest, ReturnOnAnUnbalancedStackEndsTheRun)
+{
+    for (const char *answer : {"r\n", "q\n"}) {
+        write(".t", answer);
+        load();
+        stopat(9);
+        bps.prdepth = 1;
+        bps.prstckpos[1] = 0x7FF6;
+        setreg(SP, 0x7FF4);             // a word left on the stack
+        procdepth(-1);
+        EXPECT_EQ(traced.finishes, 1);
+        EXPECT_EQ(traced.status, answer[0] == 'q' ? 0 : 1);
+        EXPECT_NE(std::string(scr.window + pos(10, 22), 57).find("Return on suspicious stack pointer"),
+                  std::string::npos);
+        TearDown();
+        SetUp();
+    }
+}
