@@ -282,7 +282,11 @@ void parse(const char* name)
     newmodule(slash != nullptr ? slash + 1 : name);
     drv.firstmodule = drv.modulename;
     lx.peekc = -1;
-    yyparse();
+    // The parser gives up only on a stack deeper than 200 states or an
+    // error at the end of the input; the rest of the source would then go
+    // unassembled, so that counts as an error of the run.
+    if (yyparse() != 0)
+        serror("syntax error");
     for (int h = H_LOCAL; h < 2 * H_SIZE; h++) {
         for (Item* ip = lx.hashtab[h]; ip != nullptr; ip = ip->i_next) {
             if (ip->i_type != S_UND)
@@ -382,7 +386,11 @@ void commfinish()
                 s.s_comm = uint16_t(s.s_comm + size);
                 ip->i_type &= uint16_t(~S_COM);
             } else if (drv.pass == 1) {
+                // The section shrank by its gain: the common moves down with
+                // it, in the name table and in the code that refers to it
+                // in pass 2.
                 cp->c_valu -= s.s_gain;
+                ip->i_valu = cp->c_valu;
             }
         }
         if (drv.pass == 0) {

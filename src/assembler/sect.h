@@ -18,7 +18,10 @@ constexpr uint16_t S_SCT = 0x0100;   // section symbol (name-table entries only)
 constexpr uint16_t S_VAR = 0x0200;   // value may differ between passes
 constexpr uint16_t S_COM = 0x1000;   // common not yet placed
 
-constexpr int NSECT = 64;
+constexpr uint16_t S_DOT = 0x0400;   // expression marks only: derived from "."
+
+constexpr int NSECT = 64;   // the section table; one more is fatal "too many sections"
+
 
 struct Section {
     uint16_t s_base;   // start address; always 0
@@ -44,10 +47,28 @@ struct Sections {
     uint16_t DOTVAL;   // location counter
     Common* commons;   // newest first
     Outhead outhead{MAGIC, 0, 0, 0, 0, 0, 0, 0};
+    // 1 + the name-table index of the external or common symbol met in the
+    // expression being read in pass 2; 0 when none is pending.
+    int32_t relonami;
+    int lastsect = -1;   // section of the last byte given to the writer
 };
 extern Sections sc;
 
+// Relocation record kinds.
+constexpr int RELO1 = 1, RELO2 = 2, RELO4 = 4, RELPC = 8;
+
+void newident(Item* ip, uint16_t type);
+void newlabel(Item* ip);
+void newequate(Item* ip, uint16_t type);
+void newsect(Item* ip);
+void newbase();
+void newcomm(Item* ip, int32_t size);
 void switchsect(int t);
+void align(int32_t n);
+void advance(int32_t n);
+void newrelo(uint16_t type, int flags);
+int32_t load(const Item* ip);
+bool store(Item* ip, int32_t valu);
 void newsymb(const char* name, uint16_t type, uint16_t desc, int32_t valu);
 int32_t new_string(const char* name);
 void new_common(Item* ip);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "loadfile.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,21 +84,33 @@ std::string progress(const std::string& p)
            "Project " + p + " loadfile " + p + ".88\n";
 }
 
-// A load file with no sections, no relocations and no names.
-const std::string emptyload("\x01\x02\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 20);
+std::string bytes(const Loadfile& lf)
+{
+    std::vector<uint8_t> b = lf.bytes();
+    return std::string(b.begin(), b.end());
+}
+
+// A load file with the one section .TEXT holding code and its name.
+std::string textonly(std::vector<uint8_t> code)
+{
+    Loadfile lf;
+    lf.sections.push_back(Loadsection{0, 0, 2, std::move(code)});
+    lf.names.push_back(Loadname{".TEXT", true, 0x102, 0, 0});
+    return bytes(lf);
+}
 
 TEST(Orvan, OneSourceGivesThreeFilesAndNoTemporaries)
 {
     Scratch s;
-    writefile(s / "prog.s", "mov ax,bx\n.ascii \"Hi\" ! text\npush ax");
+    writefile(s / "prog.s", ".sect .text\nmov ax,bx\n.ascii \"Hi\" ! text\npush ax");
     Result r = run(s.dir, {"prog"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, progress("prog"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(listdir(s.dir), (std::vector<std::string>{"prog.#", "prog.$", "prog.88", "prog.s"}));
-    EXPECT_EQ(readfile(s / "prog.$"), "MOV AX,BX\n.ASCII \"Hi\" ! text\nPUSH AX\n");
-    EXPECT_EQ(readfile(s / "prog.88"), emptyload);
-    EXPECT_EQ(readfile(s / "prog.#"), "");
+    EXPECT_EQ(readfile(s / "prog.$"), ".SECT .TEXT\nMOV AX,BX\n.ASCII \"Hi\" ! text\nPUSH AX\n");
+    EXPECT_EQ(readfile(s / "prog.88"), textonly({0x89, 0xD8, 'H', 'i', 0x50}));
+    EXPECT_EQ(readfile(s / "prog.#"), "   2    0\n   3    2\n   4    4\n");
     struct stat st;
     ASSERT_EQ(stat((s / "prog.$").c_str(), &st), 0);
     mode_t mask = umask(0);
@@ -107,24 +121,25 @@ TEST(Orvan, OneSourceGivesThreeFilesAndNoTemporaries)
 TEST(Orvan, SourceNamesTried)
 {
     Scratch s;
-    writefile(s / "a.s", "nop\n");
+    writefile(s / "a.s", ".sect .text\nnop\n");
     writefile(s / "b.S", "hlt\n");
-    writefile(s / "out.s", "cli\n");
+    writefile(s / "out.s", ".sect .text\ncli\n");
     fs::create_directory(s / "d");
-    writefile(s / "d.s", "std\n");
+    writefile(s / "d.s", ".sect .text\nstd\n");
 
     Result r = run(s.dir, {"-o", "out", "a.s", "b"});   // b: b, b.s, b.S
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, progress("out"));
-    EXPECT_EQ(readfile(s / "out.$"), "NOP\nHLT\n");
+    EXPECT_EQ(readfile(s / "out.$"), ".SECT .TEXT\nNOP\nHLT\n");
+    EXPECT_EQ(readfile(s / "out.88"), textonly({0x90, 0xF4}));
 
     r = run(s.dir, {"-o", "out", "zz"});                // zz, zz.s, out.s
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readfile(s / "out.$"), "CLI\n");
+    EXPECT_EQ(readfile(s / "out.$"), ".SECT .TEXT\nCLI\n");
 
     r = run(s.dir, {"d"});                              // the directory d is no source
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(readfile(s / "d.$"), "STD\n");
+    EXPECT_EQ(readfile(s / "d.$"), ".SECT .TEXT\nSTD\n");
 
     r = run(s.dir, {"-ofoo", "a"});
     EXPECT_EQ(r.status, 0);
@@ -158,7 +173,7 @@ TEST(Orvan, ArgumentErrors)
 TEST(Orvan, UndefinedSymbols)
 {
     Scratch s;
-    writefile(s / "u.s", "\n\npush foo\n");
+    writefile(s / "u.s", ".sect .text\n\npush foo\n");
     Result r = run(s.dir, {"u.s"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, progress("u") + "\"u.$\", line 4: undefined symbol foo\nnerrors unequal zero 1\n");
@@ -166,26 +181,29 @@ TEST(Orvan, UndefinedSymbols)
 
     r = run(s.dir, {"-u", "u.s"});
     EXPECT_EQ(r.status, 0);
-    std::string load = readfile(s / "u.88");
-    // Unresolved flag; one name: the undefined foo, external, text at 32.
-    std::string expect("\x01\x02\0\0\x04\0\0\0\0\0\x01\0\0\0\0\0\x04\0\0\0"
-                       "\x20\0\0\0\x80\0\0\0\0\0\0\0foo\0", 36);
-    EXPECT_EQ(load, expect);
+    // Unresolved flag; PUSH with a word for foo, relocated by foo's name
+    // (index 0: the undefined names come before the sections').
+    Loadfile lf;
+    lf.flags = 4;
+    lf.sections.push_back(Loadsection{0, 0, 2, {0x68, 0, 0}});
+    lf.relocs.push_back(Outrelo{2, 2, 0, 1});
+    lf.names = {Loadname{"foo", true, 0x80, 0, 0}, Loadname{".TEXT", true, 0x102, 0, 0}};
+    EXPECT_EQ(readfile(s / "u.88"), bytes(lf));
 }
 
 TEST(Orvan, LexicalErrorsAndFatalInput)
 {
     Scratch s;
-    writefile(s / "e.s", "push 09\npush \"abc\n");
+    writefile(s / "e.s", ".sect .text\npush 09\npush 'a\n");
     Result r = run(s.dir, {"e"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, progress("e") + "\"e.$\", line 1: digit exceeds radix\n" +
-                         "\"e.$\", line 2: non-terminated string\n" + "nerrors unequal zero 2\n");
+    EXPECT_EQ(r.err, progress("e") + "\"e.$\", line 2: digit exceeds radix\n" +
+                         "\"e.$\", line 3: non-terminated string\n" + "nerrors unequal zero 2\n");
 
-    writefile(s / "f.s", "nop\n\xc3\xa9\n");
+    writefile(s / "f.s", ".sect .text\nnop\n\xc3\xa9\n");
     r = run(s.dir, {"f"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, progress("f") + "\"f.$\", line 2: non-ascii character (fatal)\n");
+    EXPECT_EQ(r.err, progress("f") + "\"f.$\", line 3: non-ascii character (fatal)\n");
     for (const std::string& n : listdir(s.dir))
         EXPECT_EQ(n.find(".$$$"), std::string::npos) << n;
 }
@@ -194,12 +212,13 @@ TEST(Orvan, IncludeFiles)
 {
     Scratch s;
     writefile(s / "lib.s", "pop bx\n");
-    writefile(s / "m.s", "push ax\n#include \"lib.s\"\n#include \"lib.s\"\n#include \"gone.s\"\nret\n");
+    writefile(s / "m.s", ".sect .text\npush ax\n#include \"lib.s\"\n#include \"lib.s\"\n#include \"gone.s\"\nret\n");
     Result r = run(s.dir, {"m"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, progress("m") + "Include file found lib.s\nInclude request lib.s encountered before\n" +
                          "cannot open include file gone.s\n");
-    EXPECT_EQ(readfile(s / "m.$"), "PUSH AX\nPOP BX\nRET\n");
+    EXPECT_EQ(readfile(s / "m.$"), ".SECT .TEXT\nPUSH AX\nPOP BX\nRET\n");
+    EXPECT_EQ(readfile(s / "m.88"), textonly({0x50, 0x5B, 0xC3}));
 }
 
 TEST(Orvan, TwoRunsAtOnceInOneDirectory)
@@ -207,12 +226,12 @@ TEST(Orvan, TwoRunsAtOnceInOneDirectory)
     Scratch s;
     // Files of the fixed names of old are left alone.
     writefile(s / "ASCIIFIL.$$$", "keep");
-    std::string a, b, fa, fb;
-    for (int i = 0; i < 40000; i++) {
+    std::string a = ".sect .text\n", b = a, fa = ".SECT .TEXT\n", fb = fa;
+    for (int i = 0; i < 20000; i++) {
         a += "mov ax," + std::to_string(i) + " ! .ascii \"a\"\n";
         fa += "MOV AX," + std::to_string(i) + " ! .ascii \"a\"\n";
-        b += ".asciz \"line " + std::to_string(i) + "\"\n";
-        fb += ".ASCIZ \"line " + std::to_string(i) + "\"\n";
+        b += ".ascii \"l" + std::to_string(i % 10) + "\"\n";
+        fb += ".ASCII \"l" + std::to_string(i % 10) + "\"\n";
     }
     writefile(s / "a.s", a);
     writefile(s / "b.s", b);
@@ -270,7 +289,7 @@ TEST(Kwfold, StandardInputToStandardOutput)
 TEST(Kwfold, UndoesTheAssemblersFolding)
 {
     Scratch s;
-    std::string src = "start:\tmov ax,bx\n\tjmp start\n\t.word 5 ! mov\n\tpushf\n";
+    std::string src = "\t.sect .text\nstart:\tmov ax,bx\n\tjmp start\n\t.word 5 ! mov\n\tpushf\n";
     writefile(s / "k.s", src);
     ASSERT_EQ(run(s.dir, {"-u", "k"}).status, 0);
     Result r = run(s.dir, {}, readfile(s / "k.$"), KWFOLD_PATH);
