@@ -1,5 +1,6 @@
 // The real orvan and kwfold processes on real files.
 #include "helpers.h"
+#include "process.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -14,61 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Proc {
-    pid_t pid;
-    FILE* out;
-    FILE* err;
-};
-
-// Starts prog in dir with the arguments, standard input from in.
-Proc spawn(const fs::path& dir, std::vector<std::string> args, const std::string& in = "",
-           const char* prog = ORVAN_PATH)
-{
-    FILE* fin = textstream(in);
-    Proc p{0, tmpfile(), tmpfile()};
-    p.pid = fork();
-    if (p.pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        dup2(fileno(fin), 0);
-        dup2(fileno(p.out), 1);
-        dup2(fileno(p.err), 2);
-        std::vector<char*> argv{const_cast<char*>(prog)};
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(prog, argv.data());
-        _exit(127);
-    }
-    fclose(fin);
-    return p;
-}
-
-struct Result {
-    int status;   // exit status, or 128 + signal
-    std::string out, err;
-};
-
-Result finish(Proc p)
-{
-    int st = 0;
-    waitpid(p.pid, &st, 0);
-    Result r{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), "", ""};
-    fseek(p.out, 0, SEEK_END);
-    fseek(p.err, 0, SEEK_END);
-    r.out = contents(p.out);
-    r.err = contents(p.err);
-    fclose(p.out);
-    fclose(p.err);
-    return r;
-}
-
-Result run(const fs::path& dir, std::vector<std::string> args, const std::string& in = "",
-           const char* prog = ORVAN_PATH)
-{
-    return finish(spawn(dir, std::move(args), in, prog));
-}
-
 std::vector<std::string> listdir(const fs::path& dir)
 {
     std::vector<std::string> names;
@@ -78,11 +24,6 @@ std::vector<std::string> listdir(const fs::path& dir)
     return names;
 }
 
-std::string progress(const std::string& p)
-{
-    return "Project " + p + " listfile " + p + ".$\n" + "Project " + p + " num file " + p + ".#\n" +
-           "Project " + p + " loadfile " + p + ".88\n";
-}
 
 std::string bytes(const Loadfile& lf)
 {

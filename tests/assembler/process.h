@@ -1,0 +1,112 @@
+// Running the real orvan and kwfold as processes in a directory.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+#include "loadfile.h"
+
+struct Proc {
+    pid_t pid;
+    FILE* out;
+    FILE* err;
+};
+
+// Starts prog in dir with the arguments, standard input from in.
+inline Proc spawn(const std::filesystem::path& dir, std::vector<std::string> args, const std::string& in = "",
+           const char* prog = ORVAN_PATH)
+{
+    FILE* fin = textstream(in);
+    Proc p{0, tmpfile(), tmpfile()};
+    p.pid = fork();
+    if (p.pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        dup2(fileno(fin), 0);
+        dup2(fileno(p.out), 1);
+        dup2(fileno(p.err), 2);
+        std::vector<char*> argv{const_cast<char*>(prog)};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(prog, argv.data());
+        _exit(127);
+    }
+    fclose(fin);
+    return p;
+}
+
+struct Result {
+    int status;   // exit status, or 128 + signal
+    std::string out, err;
+};
+
+inline Result finish(Proc p)
+{
+    int st = 0;
+    waitpid(p.pid, &st, 0);
+    Result r{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), "", ""};
+    fseek(p.out, 0, SEEK_END);
+    fseek(p.err, 0, SEEK_END);
+    r.out = contents(p.out);
+    r.err = contents(p.err);
+    fclose(p.out);
+    fclose(p.err);
+    return r;
+}
+
+inline Result run(const std::filesystem::path& dir, std::vector<std::string> args, const std::string& in = "",
+           const char* prog = ORVAN_PATH)
+{
+    return finish(spawn(dir, std::move(args), in, prog));
+}
+
+
+// The progress lines of a run for project p.
+inline std::string progress(const std::string& p)
+{
+    return "Project " + p + " listfile " + p + ".$\n" + "Project " + p + " num file " + p + ".#\n" +
+           "Project " + p + " loadfile " + p + ".88\n";
+}
+
+// A load file read back into its parts.
+struct Readload {
+    Outhead head{};
+    std::vector<Outsect> sects;
+    std::vector<std::vector<uint8_t>> contents;
+    std::vector<Outrelo> relocs;
+    struct Name {
+        std::string text;
+        Outname rec;
+    };
+    std::vector<Name> names;
+};
+
+inline Readload readload(const std::filesystem::path& p)
+{
+    std::string f = readfile(p);
+    Readload r;
+    auto at = [&](size_t off) { return reinterpret_cast<const uint8_t*>(f.data()) + off; };
+    if (f.size() < HEADERSIZE)
+        return r;
+    r.head = getheadrecord(at(0));
+    size_t off = HEADERSIZE;
+    for (int k = 0; k < r.head.nsect; k++, off += SECTIONSIZE)
+        r.sects.push_back(getsectrecord(at(off)));
+    for (const Outsect& s : r.sects) {
+        r.contents.emplace_back(at(off), at(off + s.flen));
+        off += s.flen;
+    }
+    for (int k = 0; k < r.head.nrelo; k++, off += RELOCSIZE)
+        r.relocs.push_back(getrelorecord(at(off)));
+    for (int k = 0; k < r.head.nname; k++, off += NAMESIZE) {
+        Outname n = getnamerecord(at(off));
+        r.names.push_back({n.soff != 0 && n.soff < f.size() ? std::string(f.c_str() + n.soff) : "", n});
+    }
+    return r;
+}
