@@ -488,13 +488,12 @@ optsecond
     | ',' absolute { $$ = $2; }
     ;
 
+/* An expression has no error alternative of its own: recovering inside an
+ * expression let the parser discard the line feed after a bad operand, so
+ * that the next line was swallowed and every later line number was off by
+ * one.  A bad expression is a bad line, reported once as "syntax error". */
 expression
-    : error
-        {
-            serror("expr syntax err");
-            $$ = expr(0, S_UND);
-        }
-    | tok_number { $$ = expr($1.y_word, S_ABS); }
+    : tok_number { $$ = expr($1.y_word, S_ABS); }
     | tok_ident
         {
             const Item* ip = item($1.y_word);
