@@ -19,7 +19,9 @@ struct Modrm {
     uint8_t memory;             // a memory operand (mod 0-2)
     uint8_t regw, regb;         // reg field as register index / byte offset
     uint8_t rmw, rmb;           // r/m field likewise (register forms)
+    uint8_t pad[2];             // 16 bytes an entry: the index is a shift
 };
+static_assert(sizeof(Modrm) == 16);
 
 constexpr std::array<Modrm, 256> makemodrm()
 {

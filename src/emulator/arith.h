@@ -26,7 +26,7 @@ template <typename T> HOT T alu(unsigned o, T a, T b)
 }
 
 // The six forms of family `o`; `form` is the opcode's low three bits.
-template <unsigned o> inline void family(unsigned form)
+template <unsigned o, unsigned form> HOT void family()
 {
     constexpr bool store = o != OPCMP;
     switch (form) {
@@ -69,7 +69,7 @@ template <unsigned o> inline void family(unsigned form)
 
 // 80-83: the immediate group; the r/m operand is destination and first.
 // Each operation is its own instance, so the flag rules inline.
-template <unsigned o> inline void immop(int opcode)
+template <unsigned o> HOT void immop(int opcode)
 {
     if (opcode == 0x80 || opcode == 0x82) {
         by();
@@ -87,7 +87,7 @@ template <unsigned o> inline void immop(int opcode)
     }
 }
 
-inline void immgroup(int opcode)
+HOT void immgroup(int opcode)
 {
     switch (regfield()) {
     case OPADD: immop<OPADD>(opcode); break;

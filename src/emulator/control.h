@@ -15,17 +15,18 @@ inline void depth(int how)
 }
 
 // A relative transfer by a displacement from the next instruction.
-inline void jumpby(uint16_t d) { goip(uint16_t(ip() + d)); }
+HOT void jumpby(uint16_t d) { goip(uint16_t(ip() + d)); }
 
-inline void jshort(bool taken)
+HOT void jshort(bool taken)
 {
     int8_t d = int8_t(fetchb());
     if (taken)
         jumpby(uint16_t(d));
 }
 
-// 70-7F (without 7A, 7B): the condition of each jump.
-inline bool condition(int opcode)
+// 70-7F (without 7A, 7B): the condition of each jump, one instance per
+// opcode so that the opcode map's dispatch is the only selection.
+template <int opcode> HOT bool condition()
 {
     flagsnow();
     switch (opcode) {
@@ -45,6 +46,8 @@ inline bool condition(int opcode)
     default: return !cpu.zerof && cpu.signf == cpu.ovf;
     }
 }
+
+template <int opcode> HOT void jcc() { jshort(condition<opcode>()); }
 
 // E0-E3.
 inline void loop(int opcode)

@@ -48,7 +48,7 @@ static void hlt()
 }
 
 // F6, F7: TEST, NOT, NEG, MUL, IMUL, DIV, IDIV.
-template <typename T> static void group3(int opcode)
+template <typename T> HOT static void group3(int opcode)
 {
     unsigned o = regfield();
     if constexpr (sizeof(T) == 1) by(); else wd();
@@ -64,7 +64,7 @@ template <typename T> static void group3(int opcode)
     }
 }
 
-static void groupfe(int opcode)
+HOT static void groupfe(int opcode)
 {
     unsigned o = regfield();
     by();
@@ -75,7 +75,7 @@ static void groupfe(int opcode)
     }
 }
 
-static void groupff(int opcode)
+HOT static void groupff(int opcode)
 {
     unsigned o = regfield();
     bool regform = cpu.m[cpu.pcx] >= 0xC0;
@@ -92,33 +92,43 @@ static void groupff(int opcode)
     }
 }
 
+// The six forms of an arithmetic family at opcodes base to base + 5, each
+// its own instance.
+#define SIXFORMS(base, o)                                                    \
+    case base: family<o, 0>(); break;                                       \
+    case base + 1: family<o, 1>(); break;                                   \
+    case base + 2: family<o, 2>(); break;                                   \
+    case base + 3: family<o, 3>(); break;                                   \
+    case base + 4: family<o, 4>(); break;                                   \
+    case base + 5: family<o, 5>(); break;
+
 // Executes the instruction whose opcode has been fetched.
-static inline void execute(int opcode)
+HOT static void execute(int opcode)
 {
 again:
     switch (opcode) {
-    case 0x00 ... 0x05: family<OPADD>(opcode & 7); break;
+    SIXFORMS(0x00, OPADD)
     case 0x06: push(cpu.es); break;
     case 0x07: cpu.es = pop(); break;
-    case 0x08 ... 0x0D: family<OPOR>(opcode & 7); break;
+    SIXFORMS(0x08, OPOR)
     case 0x0E: push(cpu.cs); break;
     case 0x0F: hooks.syscal(); break;
-    case 0x10 ... 0x15: family<OPADC>(opcode & 7); break;
+    SIXFORMS(0x10, OPADC)
     case 0x16: push(ownss()); break;
     case 0x17: setss(pop()); break;
-    case 0x18 ... 0x1D: family<OPSBB>(opcode & 7); break;
+    SIXFORMS(0x18, OPSBB)
     case 0x1E: push(ownds()); break;
     case 0x1F: setds(pop()); break;
-    case 0x20 ... 0x25: family<OPAND>(opcode & 7); break;
+    SIXFORMS(0x20, OPAND)
     case 0x26: override(opcode); break;
     case 0x27: notim(opcode); break;                            // DAA
-    case 0x28 ... 0x2D: family<OPSUB>(opcode & 7); break;
+    SIXFORMS(0x28, OPSUB)
     case 0x2E: override(opcode); break;
     case 0x2F: notim(opcode); break;                            // DAS
-    case 0x30 ... 0x35: family<OPXOR>(opcode & 7); break;
+    SIXFORMS(0x30, OPXOR)
     case 0x36: override(opcode); break;
     case 0x37: notim(opcode); break;                            // AAA
-    case 0x38 ... 0x3D: family<OPCMP>(opcode & 7); break;
+    SIXFORMS(0x38, OPCMP)
     case 0x3E: override(opcode); break;
     case 0x3F: notim(opcode); break;                            // AAS
     case 0x40 ... 0x47: increg(WORDREG[opcode & 7]); break;
@@ -130,9 +140,21 @@ again:
     case 0x69: spare(opcode); break;
     case 0x6A: push(uint16_t(int8_t(fetchb()))); break;
     case 0x6B ... 0x6F: spare(opcode); break;
-    case 0x70 ... 0x79: jshort(condition(opcode)); break;
+    case 0x70: jcc<0x70>(); break;                              // JO
+    case 0x71: jcc<0x71>(); break;                              // JNO
+    case 0x72: jcc<0x72>(); break;                              // JB
+    case 0x73: jcc<0x73>(); break;                              // JAE
+    case 0x74: jcc<0x74>(); break;                              // JE
+    case 0x75: jcc<0x75>(); break;                              // JNE
+    case 0x76: jcc<0x76>(); break;                              // JBE
+    case 0x77: jcc<0x77>(); break;                              // JA
+    case 0x78: jcc<0x78>(); break;                              // JS
+    case 0x79: jcc<0x79>(); break;                              // JNS
     case 0x7A ... 0x7B: notim(opcode); break;                   // JP, JNP
-    case 0x7C ... 0x7F: jshort(condition(opcode)); break;
+    case 0x7C: jcc<0x7C>(); break;                              // JL
+    case 0x7D: jcc<0x7D>(); break;                              // JGE
+    case 0x7E: jcc<0x7E>(); break;                              // JLE
+    case 0x7F: jcc<0x7F>(); break;                              // JG
     case 0x80 ... 0x83: immgroup(opcode); break;
     case 0x84: testrm8(); break;
     case 0x85: testrm16(); break;
@@ -265,7 +287,7 @@ static void countdown()
 
 // One pass of the cycle; `tracing` false leaves out the tracer's hooks for a
 // run in which neither start flag is set (nothing sets them later then).
-template <bool tracing> static inline void cycle()
+template <bool tracing> HOT static void cycle()
 {
     // The fetch position wraps at 1 MB, as the 8088's 20-bit address does.
     if (cpu.pcx >= MEMSIZE) [[unlikely]]

@@ -9,7 +9,7 @@
 
 // One step of shift or rotate `o` (the reg field) on v; sets CF, and OF
 // when `setof`.
-template <typename T> inline T shiftstep(unsigned o, T v, bool setof)
+template <typename T> HOT T shiftstep(unsigned o, T v, bool setof)
 {
     constexpr unsigned top = TOP<T>;
     unsigned msb = (v & top) != 0, next = (v & (top >> 1)) != 0, lsb = v & 1;
@@ -59,7 +59,7 @@ template <typename T> inline T shiftstep(unsigned o, T v, bool setof)
 
 // D0-D3.  By 1 a step sets CF and OF; by CL the step is repeated CL times
 // (0-255, not reduced), updating CF only, and SAR clears OF afterwards.
-template <typename T> inline void shiftgroup(int opcode, bool bycl)
+template <typename T> HOT void shiftgroup(int opcode, bool bycl)
 {
     unsigned o = regfield();
     if constexpr (sizeof(T) == 1) by(); else wd();

@@ -80,7 +80,7 @@ inline void rep(int opcode) { forstring<Once>(opcode); }
 // ones stop early when ZF turns 0 (F3) or 1 (F2).  Each comparison sets the
 // flags itself, so none are evaluated before the loop: with CX = 0 they stay
 // exactly as they were.
-inline void repeat(int prefix)
+HOT void repeat(int prefix)
 {
     int opcode = cpu.m[cpu.pcx++];
     if (!isstring(opcode)) {
