@@ -1,0 +1,16 @@
+! Prints a greeting and ends with status 0.
+.sect .text; .sect .data; .sect .bss
+.sect .text
+start:	mov ax,len
+	push ax
+	push msg
+	push 1		! standard output
+	push 4		! write
+	sys
+	add sp,8
+	push 0
+	push 1		! exit
+	sys
+.sect .data
+msg:	.ascii "Hello, world\n"
+len = . - msg
