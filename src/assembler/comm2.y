@@ -166,6 +166,9 @@ void unary(int v)
 }
 
 %define api.value.type {Yystype}
+
+/* Every pass starts with no symbol met and high-level line 0. */
+%initial-action { gr = Gram{}; }
 %define api.token.prefix {T_}
 
 /* The terminal numbers are the token codes of tokens.h; bison's own

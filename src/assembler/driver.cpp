@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "diag.h"
+#include "enc.h"
 #include "fold.h"
 #include "lex.h"
 #include "sect.h"
@@ -422,13 +423,40 @@ void commfinish()
 
 void stop()
 {
-    if (drv.tempfile != nullptr)
-        fclose(drv.tempfile);
-    drv.tempfile = nullptr;
-    if (drv.input != nullptr)
-        fclose(drv.input);
-    drv.input = nullptr;
-    quit(drv.nerrors != 0 ? 1 : 0);
+    for (FILE** f : {&drv.tempfile, &drv.input}) {
+        if (*f != nullptr)
+            fclose(*f);
+        *f = nullptr;
+    }
+    int status = drv.nerrors != 0 ? 1 : 0;
+    if (drv.stophook != nullptr) {
+        for (FILE** f : {&drv.outFile, &drv.listfile, &fold.ascptr, &fold.uitptr, &fold.inptr}) {
+            if (*f != nullptr)
+                fclose(*f);
+            *f = nullptr;
+        }
+        wr_abandon();
+        removeowned(status != 0);
+        drv.stophook(status);
+    }
+    quit(status);
+}
+
+void orvanreset()
+{
+    drv.~Driver();
+    new (&drv) Driver();
+    sectreset();
+    lexfree();
+    lexreset();
+    fold.includes.clear();
+    fold.inclutel = 0;
+    for (uint8_t*& b : bt.blocks) {
+        free(b);
+        b = nullptr;
+    }
+    bt = Bittab{};
+    opnd = Operands{};
 }
 
 void putline(long line, unsigned dot)

@@ -54,6 +54,11 @@ struct Driver {
     uint16_t listcolm = 0;
 
     long lastline = 0;             // last line written to the line map
+
+    // When set, stop() closes every stream of the run, removes its files
+    // and calls this instead of ending the process (the assembler then
+    // runs again in the same process, as under the fuzzer).
+    void (*stophook)(int status) = nullptr;
 };
 extern Driver drv;
 
@@ -73,6 +78,9 @@ FILE* maketemp(OwnedFile& f, const char* prefix);
 void ffreopen(const OwnedFile& f, FILE* stream);
 
 int orvan(int argc, char** argv);
+// Frees what a run took and brings every state of the assembler back to
+// the start of a run.
+void orvanreset();
 void pass_1();
 void parse(const char* name);
 void pass_23(int n);

@@ -357,6 +357,7 @@ const char* remember(const char* name)
         lx.namefree = static_cast<char*>(malloc(NAMEBLOCK));
         if (lx.namefree == nullptr)
             fatal("out of memory");
+        lx.nameblocks.push_back(lx.namefree);
         lx.nameleft = NAMEBLOCK;
     }
     char* p = lx.namefree;
@@ -471,6 +472,19 @@ void lexreset()
     lx.fb = {};
     lx.stringbuf.assign(200, 0);
     lx.stringlen = 0;
+}
+
+void lexfree()
+{
+    for (Item* b : lx.itemblocks)
+        free(b);
+    for (char* b : lx.nameblocks)
+        free(b);
+    lx.itemblocks.clear();
+    lx.nameblocks.clear();
+    lx.nitems = 0;
+    lx.namefree = nullptr;
+    lx.nameleft = 0;
 }
 
 void enterkeywords()

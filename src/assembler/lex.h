@@ -49,7 +49,8 @@ struct Lexer {
 
     std::vector<Item*> itemblocks;   // record store
     int32_t nitems;
-    char* namefree;                  // name store
+    std::vector<char*> nameblocks;   // name store
+    char* namefree;
     int32_t nameleft;
 };
 // Never destroyed: the records it holds live until the process ends.
@@ -69,4 +70,6 @@ int getval(int c);
 
 // Start of the run: empty hash table, keywords chained in.
 void lexreset();
+// Frees the record and name stores.
+void lexfree();
 void enterkeywords();

@@ -247,18 +247,24 @@ int32_t new_string(const char* name)
     return r;
 }
 
+void sectreset()
+{
+    for (Common* b : sc.commonblocks)
+        delete[] b;
+    sc = Sections{};
+}
+
 void new_common(Item* ip)
 {
-    static Common* block = nullptr;
-    static int left = 0;
-    if (left == 0) {
-        block = new (std::nothrow) Common[2048 / sizeof(Common)];
+    constexpr int PERBLOCK = 2048 / sizeof(Common);
+    if (sc.commonleft == 0) {
+        Common* block = new (std::nothrow) Common[PERBLOCK];
         if (block == nullptr)
             fatal("out of memory");
-        left = 2048 / sizeof(Common);
+        sc.commonblocks.push_back(block);
+        sc.commonleft = PERBLOCK;
     }
-    Common* cp = block++;
-    left--;
+    Common* cp = &sc.commonblocks.back()[PERBLOCK - sc.commonleft--];
     cp->c_next = sc.commons;
     cp->c_it = ip;
     cp->c_valu = 0;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "lex.h"
 #include "loadfile.h"
@@ -51,6 +52,8 @@ struct Sections {
     // expression being read in pass 2; 0 when none is pending.
     int32_t relonami;
     int lastsect = -1;   // section of the last byte given to the writer
+    std::vector<Common*> commonblocks;   // the store of common-list nodes
+    int commonleft = 0;
 };
 extern Sections sc;
 
@@ -72,3 +75,5 @@ bool store(Item* ip, int32_t valu);
 void newsymb(const char* name, uint16_t type, uint16_t desc, int32_t valu);
 int32_t new_string(const char* name);
 void new_common(Item* ip);
+// Frees the common-list store; no section, no common, an empty header.
+void sectreset();

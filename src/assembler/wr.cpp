@@ -107,6 +107,7 @@ int wr_open(const char* name)
         wr.parts[i].pnow = wr.parts[i].pbegin = wr.parts[i].pbuf;
         wr.parts[i].pos = 0;
     }
+    wr.open = true;
     wr.offcnt = 0;
     wr.sectionnr = 0;
     wr.stream2 = -1;
@@ -183,6 +184,16 @@ void wr_close()
     bool ok = true;
     for (Part& p : wr.parts)
         ok = close(p.fd) == 0 && ok;
+    wr.open = false;
     if (!ok)
         wr_fatal();
+}
+
+void wr_abandon()
+{
+    if (!wr.open)
+        return;
+    for (Part& p : wr.parts)
+        close(p.fd);
+    wr.open = false;
 }

@@ -37,6 +37,7 @@ struct Writer {
     int sectionnr;                    // section whose bytes wr_putc writes
     int stream2;                      // section stream 2 is positioned for
     int32_t maxchunk = BUFSIZE;
+    bool open = false;                // the descriptors are open
 };
 extern Writer wr;
 
@@ -49,3 +50,5 @@ void wr_relo(const Outrelo* r, int n);
 void wr_name(const Outname* n, int cnt);
 void wr_string(const char* text, int32_t len);
 void wr_close();
+// Closes the descriptors of a file that is given up, without writing.
+void wr_abandon();

@@ -70,10 +70,6 @@ struct Scratch {
 // The assembler's global state as at the start of a run.
 inline void freshstate()
 {
-    drv.~Driver();
-    new (&drv) Driver();
-    sc = Sections{};
-    fold.includes.clear();
-    lexreset();
+    orvanreset();
     enterkeywords();
 }
