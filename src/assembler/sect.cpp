@@ -94,7 +94,8 @@ void newcomm(Item* ip, int32_t size)
 {
     if (sc.DOTSCT == nullptr)
         nosect();
-    if (size == 0) {
+    // A negative size, or one that no section could hold, is as bad as 0.
+    if (size <= 0 || size > 0xFFFF) {
         serror("bad size");
         return;
     }

@@ -56,8 +56,9 @@ TEST(Diagnostics, MessagesWithTheirPositions)
          "\"d.$\", line 6: multiple declared\nnerrors unequal zero 3\n", 1},
         {"illegal equate", {}, ".SECT .TEXT\n.COMM c,4\nx = c\n",
          "\"d.$\", line 3: illegal equate\n\"d.$\", line 4: undefined symbol x\nnerrors unequal zero 2\n", 1},
-        {"bad size", {}, ".SECT .TEXT\n.COMM c,0\n",
-         "\"d.$\", line 2: bad size\n\"d.$\", line 3: undefined symbol c\nnerrors unequal zero 2\n", 1},
+        {"bad size", {}, ".SECT .TEXT\n.COMM c,0\n.COMM c,-1\n",
+         "\"d.$\", line 2: bad size\n\"d.$\", line 3: bad size\n\"d.$\", line 4: undefined symbol c\n"
+         "nerrors unequal zero 3\n", 1},
         {"illegal alignment", {}, ".SECT .TEXT\n.ALIGN 3\n.ALIGN -4\n",
          "\"d.$\", line 2: illegal alignment\n\"d.$\", line 3: illegal alignment\nnerrors unequal zero 2\n", 1},
         {"undefined symbol", {}, ".SECT .TEXT\nJMP foo\n",
