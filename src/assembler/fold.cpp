@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Fold fold;
 
@@ -183,6 +186,22 @@ bool includename(std::string& name)
     return true;
 }
 
+// Opens an include file for reading, when it is a regular file: a device
+// or a pipe named in a source could block the run or never end.
+FILE* openregular(const char* name)
+{
+    int fd = open(name, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    FILE* f = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0)
+        f = fdopen(fd, "r");
+    if (f == nullptr)
+        close(fd);
+    return f;
+}
+
 void include(const std::string& name)
 {
     for (const std::string& s : fold.includes) {
@@ -193,7 +212,7 @@ void include(const std::string& name)
     }
     fold.includes.push_back(name);
     fold.inclutel++;
-    FILE* f = fopen(name.c_str(), "r");
+    FILE* f = openregular(name.c_str());
     if (f == nullptr) {
         fprintf(stderr, "cannot open include file %s\n", name.c_str());
         return;

@@ -160,6 +160,15 @@ TEST(Orvan, IncludeFiles)
                          "cannot open include file gone.s\n");
     EXPECT_EQ(readfile(s / "m.$"), ".SECT .TEXT\nPUSH AX\nPOP BX\nRET\n");
     EXPECT_EQ(readfile(s / "m.88"), textonly({0x50, 0x5B, 0xC3}));
+
+    // Only regular files are included: a device or a pipe could block the
+    // run or never end.
+    ASSERT_EQ(mkfifo((s / "pipe.s").c_str(), 0600), 0);
+    writefile(s / "n.s", "#include \"/dev/zero\"\n#include \"pipe.s\"\n#include \".\"\n");
+    r = run(s.dir, {"n"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, progress("n") + "cannot open include file /dev/zero\n" + "cannot open include file pipe.s\n" +
+                         "cannot open include file .\n");
 }
 
 TEST(Orvan, TwoRunsAtOnceInOneDirectory)
