@@ -428,8 +428,11 @@ TEST(Conformance, HardwareVectors)
             std::string d = compare(v, mk, undef);
             if (!d.empty()) {
                 std::string bytes;
-                for (uint8_t b : v.bytes)
-                    bytes += (bytes.empty() ? "" : " ") + hex(b, 2);
+                for (uint8_t b : v.bytes) {
+                    if (!bytes.empty())
+                        bytes += ' ';
+                    bytes += hex(b, 2);
+                }
                 if (++failures <= 200)
                     ADD_FAILURE() << form << " #" << i << " \"" << v.name << "\" (bytes " << bytes << ")\n" << d;
             }
