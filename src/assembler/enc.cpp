@@ -19,7 +19,8 @@ bool issreg(const Slot& s) { return s.mode >= M_SREG && s.mode < M_SREG + 4; }
 bool isacc(const Slot& s) { return s.mode == M_REG8; }   // AL or AX after regsize
 int regof(const Slot& s) { return s.mode & 7; }
 
-// A displacement or address of size 1 or 2 with its relocation record.
+// A displacement, address or immediate of size 1 or 2 with its relocation
+// record; the slot's saved reference becomes the pending one first.
 void relocated(const Slot& s, int size)
 {
     sc.relonami = s.rel;
@@ -27,12 +28,20 @@ void relocated(const Slot& s, int size)
     emitx(s.val, size);
 }
 
+// An expression fits a byte: absolute, and its low 16 bits read as a
+// signed number lie in -128..127.
+bool fitsbyte(uint16_t type, int32_t value)
+{
+    auto v = static_cast<int16_t>(value & 0xFFFF);
+    return type == S_ABS && v >= -128 && v <= 127;
+}
+
 // Opcode, the ModR/M byte of slot 1, then the immediate of slot 2.
 void withimm(int opcode, int reg, int size)
 {
     emit1(opcode);
     ea_1(reg);
-    immediate(opnd.s2, size);
+    relocated(opnd.s2, size);
 }
 
 void badoperands()
@@ -50,17 +59,6 @@ bool sizeok(Slot& s, int w)
 }
 
 }  // namespace
-
-bool fitsbyte(uint16_t type, int32_t value)
-{
-    auto v = static_cast<int16_t>(value & 0xFFFF);
-    return type == S_ABS && v >= -128 && v <= 127;
-}
-
-void immediate(const Slot& s, int size)
-{
-    relocated(s, size);
-}
 
 bool small(bool fits, int gain)
 {
@@ -221,10 +219,10 @@ void pushop(int v)
     } else if (isimm(s)) {
         if (small(fitsbyte(s.typ, s.val), 1)) {
             emit1(0x6A);
-            immediate(s, 1);
+            relocated(s, 1);
         } else {
             emit1(0x68);
-            immediate(s, 2);
+            relocated(s, 2);
         }
     } else {
         emit1(0xFF);
@@ -243,7 +241,7 @@ void addop(int v)
         ea_1(regof(src) * 8);
     } else if (isimm(src) && isacc(dst)) {
         emit1(v + 4);
-        immediate(src, w + 1);
+        relocated(src, w + 1);
     } else if (!isimm(src)) {
         if (!isreg(dst)) {
             badoperands();
@@ -339,7 +337,7 @@ void test(int v)
     Slot& src = opnd.s2;
     if (isimm(src) && isacc(opnd.s1)) {
         emit1(0xA8 + w);
-        immediate(src, w + 1);
+        relocated(src, w + 1);
     } else if (!isimm(src)) {
         if (!isreg(opnd.s1)) {
             badoperands();
@@ -386,7 +384,7 @@ void mov(int v)
         withimm(0xC6 + w, 0, w + 1);
     } else {
         emit1(0xB0 + w * 8 + regof(dst));
-        immediate(src, w + 1);
+        relocated(src, w + 1);
     }
 }
 

@@ -45,9 +45,3 @@ void xchg(int v);
 void test(int v);
 void mov(int v);
 void imul(int v);
-
-// Emits an immediate of 1 or 2 bytes with its relocation record.
-void immediate(const Slot& s, int size);
-// An expression fits a byte: absolute, and its low 16 bits read as a
-// signed number lie in -128..127.
-bool fitsbyte(uint16_t type, int32_t value);
