@@ -38,6 +38,7 @@ bench: build
 	@cmake $(BUILD) >/dev/null && cmake --build $(BUILD)
 	$(BUILD)/bench/emubench
 	@tests/host/timehello.sh $(BUILD) 50
+	@bench/tracebench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

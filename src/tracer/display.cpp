@@ -83,6 +83,17 @@ static void flags()
     w[20] = cpu.cf ? 'c' : '-';
 }
 
+// The source window's rows, each read from the folded source once: the file
+// does not change while it is traced, and the window is drawn again at every
+// stop and every count-down report, which would otherwise seek and read the
+// file nine times each.
+static struct {
+    char text[LNFILSIZE][48];
+    bool read[LNFILSIZE];
+} shown;
+
+void forgetsource() { std::fill(std::begin(shown.read), std::end(shown.read), false); }
+
 // Rows 0-8, columns 32-79: the current line on row 6.  Lines before the
 // first (the current line is near the top) show the first line, as lines 0
 // and 1 do; lines after the last are blank.
@@ -91,11 +102,17 @@ static void source(int line)
     for (int k = 0; k < 9; k++) {
         char *dst = scr.window + pos(k, 32);
         int n = std::max(line - 6 + k, 0);
+        if (n < LNFILSIZE && shown.read[n]) {
+            memcpy(dst, shown.text[n], 48);
+            continue;
+        }
         if (!loader.L || n >= loader.maxln || n >= LNFILSIZE || fseek(loader.L, loader.lnfilarr[n], SEEK_SET) != 0) {
             memset(dst, ' ', 48);
             continue;
         }
         gtabstr(48, dst, loader.L);
+        memcpy(shown.text[n], dst, 48);
+        shown.read[n] = true;
     }
 }
 

@@ -31,6 +31,9 @@ void dmpadr(int address);
 void pdmpadr();
 void gtabstr(int n, char *dst, FILE *stream);
 
+// Forgets the source lines read so far: a new folded source has been opened.
+void forgetsource();
+
 // The offset of the instruction whose opcode has just been fetched, its
 // source line, and the label in effect there.
 uint16_t curoffset();

@@ -57,6 +57,7 @@ static void firstscreen()
 {
     static const char lines[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
     memset(scr.window, ' ', SCREENSIZE);
+    forgetsource();
     errput(lines, 26);
     winfirst();
     cmds.inbpu = cmds.inbpl = 0;

@@ -1,0 +1,96 @@
+#!/bin/sh
+# The tracer against the simulator on one long program, and the bytes one
+# single step sends to the terminal.
+#
+# 1. A loop that calls a routine reading, adding and writing memory runs
+#    6 * INNER + 4 instructions per outer round; it is assembled by orvan and
+#    run to its end by "kolpa prog" and by "vedra prog" with the command "r"
+#    (from prog.t, the screen going to /dev/null).  Best of 3 wall times
+#    each; millions of instructions per second, and vedra's share of kolpa's
+#    speed (the aim is at least 80%).
+#    While it runs, vedra shows the count-down report every 16384
+#    instructions and waits 1 second after each, so a long run is mostly
+#    waiting.  The timed run therefore has sleep() replaced by an immediate
+#    return (a preloaded library built here): it measures everything else,
+#    the reports' screen output included.  The waits are then added back
+#    as they come, one second per report, for the speed of the real "r".
+# 2. hello of the tracer's screen tests (write a line, exit) is traced with the commands of prog.t
+#    followed by "q"; the difference between k and k - 1 empty command lines
+#    is the output of the k-th single step, screen update and command entry
+#    included.
+#
+# Usage: bench/tracebench.sh [build directory] [outer rounds]
+build=$(cd "${1:-build}" && pwd) || exit 1
+source=$(cd "$(dirname "$0")/.." && pwd)
+outer=${2:-20000}
+inner=1000
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+
+cat >prog.s <<EOF
+.sect .text; .sect .data; .sect .bss
+.sect .text
+start:	mov dx,$outer
+outer:	mov cx,$inner
+	mov bx,table
+inner:	call work
+	loop inner
+	dec dx
+	jnz outer
+	push 0
+	push 1
+	sys
+work:	mov ax,(bx)
+	add ax,cx
+	mov (bx),ax
+	ret
+.sect .data
+table:	.word 0
+EOF
+cp "$source/tests/tracer/screens/hello.s" hello.s || exit 1
+"$build/src/assembler/orvan" prog.s 2>/dev/null && "$build/src/assembler/orvan" hello.s 2>/dev/null || {
+    echo "tracebench: orvan could not assemble the programs" >&2
+    exit 1
+}
+printf 'r\n' >prog.t
+printf '#include <unistd.h>\nunsigned int sleep(unsigned int s) { (void)s; return 0; }\n' >nosleep.c
+cc -shared -fPIC -O2 -o nosleep.so nosleep.c || exit 1
+
+python3 - "$build" "$outer" "$inner" <<'PY'
+import os, subprocess, sys, time
+build, outer, inner = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+count = 1 + outer * (4 + 6 * inner) + 3
+
+def best(argv, env=None):
+    times = []
+    for _ in range(3):
+        start = time.perf_counter()
+        r = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        times.append(time.perf_counter() - start)
+        if r.returncode != 0:
+            sys.exit("tracebench: %s ended with status %d" % (argv[0], r.returncode))
+    return min(times)
+
+kolpa = best([build + "/src/host/kolpa", "prog"])
+vedra = best([build + "/src/tracer/vedra", "prog"], dict(os.environ, LD_PRELOAD=os.path.abspath("nosleep.so")))
+reports = (count - 1) // 16384     # "r" counts down from 0x7FFFFFFF
+print("Tracer run (\"r\") against kolpa: %d instructions, best of 3 wall times" % count)
+print("  kolpa                   %8.3f s  %8.2f million instructions/s" % (kolpa, count / kolpa / 1e6))
+print("  vedra \"r\", waits left out %8.3f s  %8.2f million instructions/s  %5.1f%% of kolpa's speed (aim: 80%%)"
+      % (vedra, count / vedra / 1e6, 100 * kolpa / vedra))
+print("  vedra \"r\" with its %d waits of 1 s after the count-down reports: %.0f s, %.4f million instructions/s"
+      % (reports, vedra + reports, count / (vedra + reports) / 1e6))
+
+def sent(steps):
+    with open("hello.t", "w") as t:
+        t.write("\n" * steps + "q\n")
+    r = subprocess.run([build + "/src/tracer/vedra", "hello"], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return len(r.stdout)
+
+sizes = [sent(k) for k in range(0, 6)]
+steps = [sizes[k] - sizes[k - 1] for k in range(1, 6)]
+print("Bytes sent to the terminal per single step of hello (steps 1-5): %s; first screen %d bytes"
+      % (" ".join(str(s) for s in steps), sizes[0]))
+PY

@@ -1,0 +1,91 @@
+// A terminal multiplexer server of our own, on a socket in the test's own
+// folder (removed with it), with one window of 80x25 in which a program runs.  Every command
+// reports whether the server answered: a server that has died fails the test
+// instead of leaving it to compare nothing.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+struct Answer {
+    int status = -1;                // exit status of the tmux client, or 128 + signal
+    std::string out;                // its standard output and standard error
+};
+
+class Tmux {
+  public:
+    explicit Tmux(const std::string &dir) : sock(dir + "/.tmux"), dir(dir) {}
+    ~Tmux() { stop(); }
+
+    // Starts the server with a shell command in `dir`.  The configuration
+    // file is ours alone (none of the user's), and a pane whose program has
+    // ended stays, so that its last screen can still be read.
+    Answer start(const std::string &command)
+    {
+        std::string conf = dir + "/.tmux.conf";
+        if (FILE *f = fopen(conf.c_str(), "w")) {
+            fputs("set -g remain-on-exit on\nset -g status off\n", f);
+            fclose(f);
+        }
+        started = true;
+        return run({"-f", conf, "new-session", "-d", "-x", "80", "-y", "25", "-c", dir, command});
+    }
+    Answer run(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"tmux", "-S", sock});
+        return spawn(args);
+    }
+    void stop()
+    {
+        if (started)
+            run({"kill-server"});
+        started = false;
+    }
+    const std::string sock, dir;
+
+  private:
+    bool started = false;
+
+    // The client's standard input is /dev/null, its output a pipe, and it
+    // inherits no other descriptor of the test, so neither it nor the
+    // server it starts holds anything of ours open.
+    static Answer spawn(std::vector<std::string> &args)
+    {
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0)
+            return {};
+        pid_t pid = fork();
+        if (pid == 0) {
+            int in = open("/dev/null", O_RDONLY);
+            dup2(in, 0);
+            dup2(p[1], 1);
+            dup2(p[1], 2);
+            for (int fd = 3; fd < 1024; fd++)
+                close(fd);
+            // Run from inside a session, the client would take that one's server.
+            unsetenv("TMUX");
+            std::vector<char *> argv;
+            for (std::string &a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(p[1]);
+        Answer a;
+        char buf[4096];
+        for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
+            a.out.append(buf, size_t(n));
+        close(p[0]);
+        int st = 0;
+        if (pid > 0 && waitpid(pid, &st, 0) == pid)
+            a.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return a;
+    }
+};
