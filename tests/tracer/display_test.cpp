@@ -54,6 +54,26 @@ TEST_F(DisplayTest, FieldsFollowTheMachine)
     EXPECT_EQ(row(8, 32), std::string(48, ' '));
 }
 
+// Source lines are read once per load: a program loaded again with another
+// folded source shows the new text, not the lines kept from the first.
+TEST_F(DisplayTest, SourceWindowFollowsANewLoad)
+{
+    load();
+    stopat(0);
+    winupdate();
+    EXPECT_EQ(row(6, 32, 47), "start:  mov ax,1");
+    // The loader closes the streams of the program before, but not the
+    // fixture's terminal.
+    loader.INP = loader.CMD = nullptr;
+    std::string changed = SOURCE;
+    changed.replace(changed.find("mov ax,1"), 8, "MOV AX,1");
+    write(".$", changed);
+    load();
+    stopat(0);
+    winupdate();
+    EXPECT_EQ(row(6, 32, 47), "start:  MOV AX,1");
+}
+
 TEST_F(DisplayTest, StackColumnMarksTheReturnSlotWithTheDepth)
 {
     write(".t", "\n\nq\n");
