@@ -5,8 +5,8 @@
 # 1. A loop that calls a routine reading, adding and writing memory runs
 #    6 * INNER + 4 instructions per outer round; it is assembled by orvan and
 #    run to its end by "kolpa prog" and by "vedra prog" with the command "r"
-#    (from prog.t, the screen going to /dev/null).  Best of 3 wall times
-#    each; millions of instructions per second, and vedra's share of kolpa's
+#    (from prog.t, the screen going to /dev/null).  Best of 5 wall times
+#    each, the runs taking turns; millions of instructions per second, and vedra's share of kolpa's
 #    speed (the aim is at least 80%).
 #    While it runs, vedra shows the count-down report every 16384
 #    instructions and waits 1 second after each, so a long run is mostly
@@ -62,20 +62,22 @@ import os, subprocess, sys, time
 build, outer, inner = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 count = 1 + outer * (4 + 6 * inner) + 3
 
-def best(argv, env=None):
-    times = []
-    for _ in range(3):
-        start = time.perf_counter()
-        r = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-        times.append(time.perf_counter() - start)
-        if r.returncode != 0:
-            sys.exit("tracebench: %s ended with status %d" % (argv[0], r.returncode))
-    return min(times)
+def once(argv, env=None):
+    start = time.perf_counter()
+    r = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    if r.returncode != 0:
+        sys.exit("tracebench: %s ended with status %d" % (argv[0], r.returncode))
+    return time.perf_counter() - start
 
-kolpa = best([build + "/src/host/kolpa", "prog"])
-vedra = best([build + "/src/tracer/vedra", "prog"], dict(os.environ, LD_PRELOAD=os.path.abspath("nosleep.so")))
+# The two runs take turns, so that a busy moment of the machine does not
+# fall on one of them only; the best of 5 each.
+nosleep = dict(os.environ, LD_PRELOAD=os.path.abspath("nosleep.so"))
+kolpa = vedra = float("inf")
+for _ in range(5):
+    kolpa = min(kolpa, once([build + "/src/host/kolpa", "prog"]))
+    vedra = min(vedra, once([build + "/src/tracer/vedra", "prog"], nosleep))
 reports = (count - 1) // 16384     # "r" counts down from 0x7FFFFFFF
-print("Tracer run (\"r\") against kolpa: %d instructions, best of 3 wall times" % count)
+print("Tracer run (\"r\") against kolpa: %d instructions, best of 5 wall times" % count)
 print("  kolpa                   %8.3f s  %8.2f million instructions/s" % (kolpa, count / kolpa / 1e6))
 print("  vedra \"r\", waits left out %8.3f s  %8.2f million instructions/s  %5.1f%% of kolpa's speed (aim: 80%%)"
       % (vedra, count / vedra / 1e6, 100 * kolpa / vedra))

@@ -26,12 +26,6 @@ void wput(int r, int c, const char *format, ...)
     memcpy(scr.window + p, text, size_t(std::min(n + 1, SCREENSIZE - p)));
 }
 
-int addrline(int address) { return address >= 0 && address < DOTSIZE ? loader.dotlnarr[address] : 0; }
-int lineaddr(int line) { return line >= 0 && line < LNSIZE ? loader.lndotarr[line] : 0; }
-int linelabel(int line) { return line >= 0 && line < LNSIZE ? loader.lnsymarr[line] : 0; }
-const char *symname(int i) { return i >= 0 && i < SYMTABSIZE ? loader.symtab[i].text : ""; }
-int symline(int i) { return i >= 0 && i < SYMTABSIZE ? loader.symtab[i].line : 0; }
-
 uint16_t curoffset() { return uint16_t(ip() - 1); }
 int curline() { return addrline(curoffset()); }
 int curlabel() { return linelabel(curline()); }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "loader.h"
+
 constexpr int OUTLINES = 4;
 constexpr int OUTWIDTH = 58;        // characters of one program output line
 constexpr int DATAROWS = 7;
@@ -41,12 +43,13 @@ int curline();
 int curlabel();
 
 // The loader's tables, read safely: a line or an address outside a table
-// reads as 0, a name index outside the name table as an empty name.
-int addrline(int address);          // dotlnarr
-int lineaddr(int line);             // lndotarr
-int linelabel(int line);            // lnsymarr
-const char *symname(int i);
-int symline(int i);
+// reads as 0, a name index outside the name table as an empty name.  Inline:
+// every call and return of a traced run looks up its line.
+inline int addrline(int address) { return address >= 0 && address < DOTSIZE ? loader.dotlnarr[address] : 0; }
+inline int lineaddr(int line) { return line >= 0 && line < LNSIZE ? loader.lndotarr[line] : 0; }
+inline int linelabel(int line) { return line >= 0 && line < LNSIZE ? loader.lnsymarr[line] : 0; }
+inline const char *symname(int i) { return i >= 0 && i < SYMTABSIZE ? loader.symtab[i].text : ""; }
+inline int symline(int i) { return i >= 0 && i < SYMTABSIZE ? loader.symtab[i].line : 0; }
 
 // Writes printf-formatted text into the screen image at row r, column c,
 // with its terminating NUL, cut off at the end of the image.

@@ -30,7 +30,31 @@ void errput(const char *text, size_t len)
 
 void clearscreen() { termput("\033[2J", 4); }
 
-void mvcur(int row, int col) { fprintf(scr.out, "\033[%d;%dH", row + 1, col + 1); }
+// ESC "[%d;%dH" with row + 1 and col + 1, formatted by hand: the update sends
+// one for every run of changed characters.
+void mvcur(int row, int col)
+{
+    char text[32], *p = text;
+    auto number = [&p](int v) {
+        char digits[12];
+        int n = 0;
+        unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+        do
+            digits[n++] = char('0' + u % 10);
+        while (u /= 10);
+        if (v < 0)
+            *p++ = '-';
+        while (n > 0)
+            *p++ = digits[--n];
+    };
+    *p++ = '\033';
+    *p++ = '[';
+    number(row + 1);
+    *p++ = ';';
+    number(col + 1);
+    *p++ = 'H';
+    termput(text, size_t(p - text));
+}
 
 void wmv(int row, int col) { mvcur(row, col); }
 
