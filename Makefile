@@ -26,17 +26,19 @@ asan-check: deps
 	cmake --build $(ASAN_BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$$(nproc)
 
+# The demo assembles examples/hello.s and runs it, in a folder of the build.
+DEMO = $(BUILD)/demo
+demo: build
+	@mkdir -p $(DEMO) && cp examples/hello.s $(DEMO)/
+	cd $(DEMO) && ../src/assembler/orvan hello.s && ../src/host/kolpa hello
+
 # The benchmark programs need NASM, the comparison libx86emu: after installing
 # them the build is configured again, so that it finds what it had missed.
-demo: build
-	@tools/needpackages nasm
-	@cmake $(BUILD) >/dev/null && cmake --build $(BUILD)
-	$(BUILD)/bench/emubench --demo
-
 bench: build
 	@tools/needpackages nasm libx86emu-dev
 	@cmake $(BUILD) >/dev/null && cmake --build $(BUILD)
 	$(BUILD)/bench/emubench
+	$(BUILD)/tests/assembler/asmbench
 	@tests/host/timehello.sh $(BUILD) 50
 	@bench/tracebench.sh $(BUILD)
 
