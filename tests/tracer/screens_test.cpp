@@ -207,9 +207,17 @@ TEST_P(Screens, TracedProgramShowsTheExpectedScreens)
             screens++;
         } else if (w[0] == "cursor") {
             ASSERT_EQ(w.size(), 3u);
-            Answer a = tmux->run({"display-message", "-p", "-t", "0", "#{cursor_y} #{cursor_x}"});
-            ASSERT_EQ(a.status, 0) << "the tmux server has died: " << diagnosis();
-            EXPECT_EQ(a.out, w[1] + " " + w[2] + "\n");
+            // The cursor's last move may arrive just after the screen.
+            std::string want = w[1] + " " + w[2] + "\n";
+            Answer a;
+            for (int k = 0; k < 250; k++) {
+                a = tmux->run({"display-message", "-p", "-t", "0", "#{cursor_y} #{cursor_x}"});
+                ASSERT_EQ(a.status, 0) << "the tmux server has died: " << diagnosis();
+                if (a.out == want)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            EXPECT_EQ(a.out, want);
         } else if (w[0] == "exit") {
             ASSERT_EQ(w.size(), 2u);
             std::string status;
