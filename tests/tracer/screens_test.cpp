@@ -188,6 +188,7 @@ TEST_P(Screens, TracedProgramShowsTheExpectedScreens)
             std::string cmd = "'" VEDRA "' " + line.substr(line.find(w[1])) +
                               "; echo $? >.status; exec sleep 100000";
             Answer a = tmux->start(cmd);
+            ASSERT_NE(a.status, 127) << "tmux could not be started: is it installed (apt-get install tmux)?";
             ASSERT_EQ(a.status, 0) << "tmux new-session: " << a.out;
         } else if (w[0] == "keys") {
             ASSERT_TRUE(send(std::vector<std::string>(w.begin() + 1, w.end())));
