@@ -72,6 +72,14 @@ struct Cpu {
     uint8_t finished;
     int status;
 
+    // While pcx is below fastend, a pass of the untraced cycle needs none of
+    // its checks: the fetch position needs no wrap at 1 MB, the opcode lies
+    // inside the code range, no override is in force and the run goes on.
+    // 0 sends the next pass through all the checks, which recompute it; so
+    // does whatever changes the code segment, ends the run or calls out of
+    // the emulator.
+    uint32_t fastend;
+
     char errbuf[256];               // text of the message being reported
 };
 
@@ -105,12 +113,25 @@ HOT uint8_t *at(uint16_t s, uint16_t o) { return cpu.m + (uint32_t(s) * 16 + o);
 // IP, derived from the fetch position.
 HOT uint16_t ip() { return uint16_t(cpu.pcx - cpu.cs16); }
 
+// Recomputes fastend from the code segment, the code range, the override
+// state and the end of the run.
+HOT void setfastend()
+{
+    int64_t end = int64_t(cpu.cs16) + cpu.codelength;
+    if (end > MEMSIZE)
+        end = MEMSIZE;
+    if (end < 0 || cpu.ovr || cpu.finished)
+        end = 0;
+    cpu.fastend = uint32_t(end);
+}
+
 // Transfers control to s:o (gocs) or to o in the current code segment (goip).
 HOT void gocs(uint16_t s, uint16_t o)
 {
     cpu.cs = s;
     cpu.cs16 = uint32_t(s) * 16;
     cpu.pcx = cpu.cs16 + o;
+    setfastend();
 }
 HOT void goip(uint16_t o) { cpu.pcx = cpu.cs16 + o; }
 

@@ -19,9 +19,14 @@ void resethooks()
 
 static const bool hooksready = (resethooks(), true);
 
+// Every way out of the emulator passes cpu.fastend = 0: the run may have
+// ended, or the host may have changed the machine, so the next pass of the
+// cycle makes all its checks.
+
 void endrun(int status)
 {
     cpu.finished = 1;
+    cpu.fastend = 0;
     cpu.status = status;
     hooks.finish(status);
 }
@@ -29,24 +34,28 @@ void endrun(int status)
 // "%0X": upper-case hexadecimal without leading zeros.
 void interrupt(int n)
 {
+    cpu.fastend = 0;
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "Interrupt %0X. Bad division?", n & 0xFF);
     hooks.erroutine();
 }
 
 void notim(int opcode)
 {
+    cpu.fastend = 0;
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "Instruction %0X not implemented", opcode & 0xFF);
     hooks.erroutine();
 }
 
 void spare(int opcode)
 {
+    cpu.fastend = 0;
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "8086 undefined instruction %0X", opcode & 0xFF);
     hooks.erroutine();
 }
 
 void panic(const char *text)
 {
+    cpu.fastend = 0;
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "%s", text);
     hooks.erroutine();
     hooks.pause(5);

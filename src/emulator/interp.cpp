@@ -30,6 +30,7 @@ static void override(int opcode)
     }
     cpu.nextint = 1;
     cpu.ovr = 2;
+    cpu.fastend = 0;
 }
 
 // 9B: waits for an interrupt record that nothing ever marks ready.
@@ -112,7 +113,7 @@ again:
     case 0x07: cpu.es = pop(); break;
     SIXFORMS(0x08, OPOR)
     case 0x0E: push(cpu.cs); break;
-    case 0x0F: hooks.syscal(); break;
+    case 0x0F: hooks.syscal(); cpu.fastend = 0; break;
     SIXFORMS(0x10, OPADC)
     case 0x16: push(ownss()); break;
     case 0x17: setss(pop()); break;
@@ -226,6 +227,7 @@ again:
     case 0xEF: outio(reg(DX), reg(AX), 2); break;
     case 0xF0:                                                  // breakpoint trap
         hooks.breakpt();
+        cpu.fastend = 0;
         if (cpu.finished)
             return;
         opcode = cpu.dumpt;
@@ -316,6 +318,26 @@ template <bool tracing> HOT static void cycle()
 
 void step() { cycle<true>(); }
 
+// The untraced run.  A pass below fastend fetches and executes at once; any
+// other goes through the whole cycle.  An override prefix executed the fast
+// way leaves the end of its own pass (endoverride) to the next pass, which
+// is always a checked one: the prefix zeroes fastend.
+static void run()
+{
+    for (;;) {
+        if (cpu.pcx >= cpu.fastend) [[unlikely]] {
+            if (cpu.ovr == 2)
+                endoverride();
+            if (cpu.finished)
+                return;
+            cycle<false>();
+            setfastend();
+            continue;
+        }
+        execute(cpu.m[cpu.pcx++]);
+    }
+}
+
 void interp()
 {
     cpu.mask = 0xFF;
@@ -323,7 +345,7 @@ void interp()
         while (!cpu.finished)
             cycle<true>();
     } else {
-        while (!cpu.finished)
-            cycle<false>();
+        setfastend();
+        run();
     }
 }

@@ -32,7 +32,7 @@ inline void movsegrm(int opcode)
     wd();
     switch (sr) {
     case 0: cpu.es = cpu.EOP; break;
-    case 1: cpu.cs = cpu.EOP; cpu.cs16 = uint32_t(cpu.cs) * 16; break;
+    case 1: cpu.cs = cpu.EOP; cpu.cs16 = uint32_t(cpu.cs) * 16; setfastend(); break;
     case 2: setss(cpu.EOP); break;
     case 3: setds(cpu.EOP); break;
     default: spare(opcode);

@@ -1,0 +1,141 @@
+// interp's untraced run takes short cuts that step() does not (fewer checks
+// per pass, flags evaluated only when read).  Whatever the code, a run by
+// interp must end in exactly the state, messages and output of the same
+// machine stepped pass by pass until the run ends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+
+namespace {
+
+constexpr int MAXPASSES = 3000;
+
+// The machine record from r to the end, a digest of the whole image, and
+// what the hooks saw.
+struct Snapshot {
+    uint64_t mem;
+    std::vector<uint8_t> rest;
+    Recorded seen;
+};
+
+uint64_t digest(const uint8_t *p, size_t n)
+{
+    uint64_t h = 0xCBF29CE484222325u;
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        h = (h ^ v) * 0x100000001B3u;
+    }
+    return h;
+}
+
+// The record beyond the image, without fastend (interp's own bookkeeping,
+// which step() does not keep) and the operand-decoding results (left from
+// whichever instruction last decoded into them).
+// (The fields left out are cleared in the machine itself: it is not run
+// again.)
+std::vector<uint8_t> staterecord()
+{
+    cpu.fastend = 0;
+    cpu.EA = cpu.RA = cpu.xs = cpu.EOP = cpu.ROP = 0;
+    cpu.eapc = cpu.rapc = cpu.rapw = cpu.xapc = cpu.stkp = nullptr;
+    cpu.xx = 0;
+    cpu.l1 = cpu.l2 = 0;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&cpu) + offsetof(Cpu, r);
+    return {p, p + sizeof(Cpu) - offsetof(Cpu, r)};
+}
+
+Snapshot snapshot()
+{
+    return {digest(cpu.m, MEMSIZE), staterecord(), rec};
+}
+
+// A machine with pseudo-random registers, segments, flags, record and code
+// (the code is also the data at DS:BX, SS:SP and ES:DI).  The code segment
+// is at times near the top of memory, so that fetches wrap at 1 MB, and the
+// code range is at times short.
+void randommachine(uint64_t &s)
+{
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    };
+    cpureset();
+    installrecorders();
+    // Memory full of varied bytes: whatever the code reads matters.
+    uint64_t fill = next();
+    for (uint32_t i = 0; i < MEMSIZE; i += 8) {
+        uint64_t v = (i + fill) * 0x9E3779B97F4A7C15u;
+        std::memcpy(cpu.m + i, &v, 8);
+    }
+    for (uint8_t &b : cpu.r)
+        b = uint8_t(next());
+    cpu.ds = uint16_t(next());
+    cpu.ss = uint16_t(next());
+    cpu.es = uint16_t(next());
+    uint16_t cs = next() % 4 == 0 ? uint16_t(0xFFF0 + next() % 16) : uint16_t(next());
+    gocs(cs, uint16_t(next()));
+    setflagword(uint16_t(next()));
+    cpu.ccvalid = next() & 1;
+    cpu.op = int(next() % 14);
+    cpu.x = uint16_t(next());
+    cpu.y = uint16_t(next());
+    cpu.z = next() & 1;
+    cpu.xc = uint8_t(next());
+    cpu.yc = uint8_t(next());
+    cpu.zc = next() & 1;
+    cpu.codelength = next() % 2 ? 0x7FFFFFFF : int32_t(uint16_t(cpu.pcx - cpu.cs16) + next() % 64);
+    std::vector<uint8_t> body(next() % 200);
+    for (uint8_t &b : body)
+        b = uint8_t(next());
+    // HLT now and then, so that runs also end normally.
+    for (size_t i = 0; i < body.size(); i += 1 + next() % 32)
+        body[i] = 0xF4;
+    for (uint32_t p : {uint32_t(cpu.ds) * 16 + reg(BX), uint32_t(cpu.ss) * 16 + reg(SP),
+                       uint32_t(cpu.es) * 16 + reg(DI), cpu.pcx})
+        for (size_t i = 0; i < body.size(); i++)
+            cpu.m[(p + i) % MEMSIZE] = body[i];
+}
+
+TEST(Run, InterpEndsLikeTheSteppedMachine)
+{
+    int compared = 0;
+    uint64_t seed = 0x2545F4914F6CDD1Du;
+    for (int i = 0; i < 3000; i++) {
+        uint64_t s = seed;
+        randommachine(s);
+        int passes = 0;
+        while (!cpu.finished && passes < MAXPASSES) {
+            step();
+            passes++;
+        }
+        if (!cpu.finished) {            // a run without end: nothing to compare
+            seed = s;
+            continue;
+        }
+        Snapshot stepped = snapshot();
+        s = seed;
+        randommachine(s);
+        seed = s;
+        interp();
+        Snapshot run = snapshot();
+        ASSERT_EQ(run.rest, stepped.rest) << "machine " << i;
+        ASSERT_EQ(run.mem, stepped.mem) << "machine " << i;
+        ASSERT_EQ(run.seen.messages, stepped.seen.messages) << "machine " << i;
+        ASSERT_EQ(run.seen.out, stepped.seen.out) << "machine " << i;
+        ASSERT_EQ(run.seen.err, stepped.seen.err) << "machine " << i;
+        ASSERT_EQ(run.seen.finishes, stepped.seen.finishes) << "machine " << i;
+        ASSERT_EQ(run.seen.pauses, stepped.seen.pauses) << "machine " << i;
+        ASSERT_EQ(run.seen.breakpts, stepped.seen.breakpts) << "machine " << i;
+        compared++;
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+} // namespace
