@@ -55,11 +55,27 @@ constexpr std::array<Modrm, 256> makemodrm()
 
 constexpr std::array<Modrm, 256> MODRM = makemodrm();
 
-// Reads the ModR/M byte and displacement; sets xs, EA, eapc for memory.
-HOT const Modrm &modrm()
+// What a decoder hands to its handler, in the handler's registers: nothing
+// reads them after the instruction, so they are not kept in the machine.
+struct Operands {
+    uint16_t EA;        // memory: the offset; register: r/m's index or byte offset
+    uint16_t EOP;       // value of the r/m operand (a byte operand: the byte)
+    uint16_t ROP;       // value of the reg operand (likewise)
+    uint8_t *eapc;      // the r/m operand, in m or in r
+    uint8_t *rap;       // the reg operand in r: rapw (word) or rapc (byte)
+    bool memory;        // the r/m operand is in memory
+};
+
+// Reads the ModR/M byte and its displacement and locates both operands;
+// T is uint16_t for a word operation (wd), uint8_t for a byte one (by).
+template <typename T> HOT Operands decode()
 {
-    const Modrm &e = MODRM[cpu.m[cpu.pcx++]];
-    if (e.memory) {
+    constexpr bool wide = sizeof(T) == 2;
+    uint8_t v = cpu.m[cpu.pcx++];
+    const Modrm &e = MODRM[v];
+    Operands o;
+    o.memory = v < 0xC0;
+    if (o.memory) {
         uint16_t d = 0;
         if (e.disp == 1) {
             d = uint16_t(int8_t(cpu.m[cpu.pcx]));
@@ -68,40 +84,21 @@ HOT const Modrm &modrm()
             d = word(cpu.m + cpu.pcx);
             cpu.pcx += 2;
         }
-        cpu.xs = e.stack ? cpu.ss : cpu.ds;
-        cpu.EA = uint16_t((reg(e.base) & e.basemask) + (reg(e.index) & e.indexmask) + d);
-        cpu.eapc = at(cpu.xs, cpu.EA);
+        uint16_t xs = e.stack ? cpu.ss : cpu.ds;
+        o.EA = uint16_t((reg(e.base) & e.basemask) + (reg(e.index) & e.indexmask) + d);
+        o.eapc = at(xs, o.EA);
+    } else {
+        o.EA = wide ? e.rmw : e.rmb;
+        o.eapc = cpu.r + (wide ? 2 * e.rmw : e.rmb);
     }
-    return e;
+    o.rap = cpu.r + (wide ? 2 * e.regw : e.regb);
+    o.EOP = wide ? word(o.eapc) : *o.eapc;
+    o.ROP = wide ? word(o.rap) : *o.rap;
+    return o;
 }
 
-// Decoder for a word operation.
-HOT void wd()
-{
-    const Modrm &e = modrm();
-    if (!e.memory) {
-        cpu.EA = e.rmw;
-        cpu.eapc = cpu.r + 2 * e.rmw;
-    }
-    cpu.EOP = word(cpu.eapc);
-    cpu.RA = e.regw;
-    cpu.rapw = cpu.r + 2 * e.regw;
-    cpu.ROP = word(cpu.rapw);
-}
-
-// Decoder for a byte operation: only the low bytes of EOP and ROP are set.
-HOT void by()
-{
-    const Modrm &e = modrm();
-    if (!e.memory) {
-        cpu.EA = e.rmb;
-        cpu.eapc = cpu.r + e.rmb;
-    }
-    cpu.EOP = uint16_t((cpu.EOP & 0xFF00) | *cpu.eapc);
-    cpu.RA = e.regb;
-    cpu.rapc = cpu.r + e.regb;
-    cpu.ROP = uint16_t((cpu.ROP & 0xFF00) | *cpu.rapc);
-}
+HOT Operands wd() { return decode<uint16_t>(); }
+HOT Operands by() { return decode<uint8_t>(); }
 
 // The reg field of the ModR/M byte at pcx, for group opcodes, read before
 // the decoder consumes it.

@@ -31,27 +31,27 @@ template <unsigned o, unsigned form> HOT void family()
     constexpr bool store = o != OPCMP;
     switch (form) {
     case 0: {
-        by();
-        uint8_t v = alu<uint8_t>(o, uint8_t(cpu.EOP), uint8_t(cpu.ROP));
-        if (store) *cpu.eapc = v;
+        Operands a = by();
+        uint8_t v = alu<uint8_t>(o, uint8_t(a.EOP), uint8_t(a.ROP));
+        if (store) *a.eapc = v;
         break;
     }
     case 1: {
-        wd();
-        uint16_t v = alu<uint16_t>(o, cpu.EOP, cpu.ROP);
-        if (store) wstore(v);
+        Operands a = wd();
+        uint16_t v = alu<uint16_t>(o, a.EOP, a.ROP);
+        if (store) wstore(a, v);
         break;
     }
     case 2: {
-        by();
-        uint8_t v = alu<uint8_t>(o, uint8_t(cpu.ROP), uint8_t(cpu.EOP));
-        if (store) *cpu.rapc = v;
+        Operands a = by();
+        uint8_t v = alu<uint8_t>(o, uint8_t(a.ROP), uint8_t(a.EOP));
+        if (store) *a.rap = v;
         break;
     }
     case 3: {
-        wd();
-        uint16_t v = alu<uint16_t>(o, cpu.ROP, cpu.EOP);
-        if (store) putword(cpu.rapw, v);
+        Operands a = wd();
+        uint16_t v = alu<uint16_t>(o, a.ROP, a.EOP);
+        if (store) putword(a.rap, v);
         break;
     }
     case 4: {
@@ -72,18 +72,18 @@ template <unsigned o, unsigned form> HOT void family()
 template <unsigned o> HOT void immop(int opcode)
 {
     if (opcode == 0x80 || opcode == 0x82) {
-        by();
+        Operands a = by();
         if (opcode == 0x82 && (o == OPOR || o == OPAND || o == OPXOR)) {
             spare(opcode);
             return;
         }
-        uint8_t v = alu<uint8_t>(o, uint8_t(cpu.EOP), fetchb());
-        if (o != OPCMP) *cpu.eapc = v;
+        uint8_t v = alu<uint8_t>(o, uint8_t(a.EOP), fetchb());
+        if (o != OPCMP) *a.eapc = v;
     } else {
-        wd();
+        Operands a = wd();
         uint16_t imm = opcode == 0x81 ? fetchw() : uint16_t(int8_t(fetchb()));
-        uint16_t v = alu<uint16_t>(o, cpu.EOP, imm);
-        if (o != OPCMP) wstore(v);
+        uint16_t v = alu<uint16_t>(o, a.EOP, imm);
+        if (o != OPCMP) wstore(a, v);
     }
 }
 
@@ -101,8 +101,8 @@ HOT void immgroup(int opcode)
     }
 }
 
-inline void testrm8() { by(); logic<uint8_t>(uint8_t(cpu.EOP & cpu.ROP)); }     // 84
-inline void testrm16() { wd(); logic<uint16_t>(uint16_t(cpu.EOP & cpu.ROP)); }  // 85
+inline void testrm8() { Operands a = by(); logic<uint8_t>(uint8_t(a.EOP & a.ROP)); }     // 84
+inline void testrm16() { Operands a = wd(); logic<uint16_t>(uint16_t(a.EOP & a.ROP)); }  // 85
 inline void testal() { logic<uint8_t>(uint8_t(cpu.r[AL] & fetchb())); }         // A8
 inline void testax() { logic<uint16_t>(uint16_t(reg(AX) & fetchw())); }         // A9
 
@@ -111,25 +111,25 @@ inline void increg(unsigned k) { flagsnow(); setreg(k, inc<uint16_t>(reg(k))); }
 inline void decreg(unsigned k) { flagsnow(); setreg(k, dec<uint16_t>(reg(k))); }
 
 // F6 and F7 /0, /2, /3: TEST with an immediate, NOT and NEG.
-template <typename T> inline void testimm()
+template <typename T> inline void testimm(const Operands &a)
 {
     if constexpr (sizeof(T) == 1)
-        logic<uint8_t>(uint8_t(cpu.EOP & fetchb()));
+        logic<uint8_t>(uint8_t(a.EOP & fetchb()));
     else
-        logic<uint16_t>(uint16_t(cpu.EOP & fetchw()));
+        logic<uint16_t>(uint16_t(a.EOP & fetchw()));
 }
 
-template <typename T> inline void storerm(T v)
+template <typename T> HOT void storerm(const Operands &a, T v)
 {
     if constexpr (sizeof(T) == 1)
-        *cpu.eapc = v;
+        *a.eapc = v;
     else
-        wstore(v);
+        wstore(a, v);
 }
 
-template <typename T> inline void notrm() { storerm<T>(T(~cpu.EOP)); }
-template <typename T> inline void negrm() { storerm<T>(sub<T>(0, T(cpu.EOP))); }
+template <typename T> inline void notrm(const Operands &a) { storerm<T>(a, T(~a.EOP)); }
+template <typename T> inline void negrm(const Operands &a) { storerm<T>(a, sub<T>(0, T(a.EOP))); }
 
 // FE and FF /0, /1.
-template <typename T> inline void incrm() { flagsnow(); storerm<T>(inc<T>(T(cpu.EOP))); }
-template <typename T> inline void decrm() { flagsnow(); storerm<T>(dec<T>(T(cpu.EOP))); }
+template <typename T> inline void incrm(const Operands &a) { flagsnow(); storerm<T>(a, inc<T>(T(a.EOP))); }
+template <typename T> inline void decrm(const Operands &a) { flagsnow(); storerm<T>(a, dec<T>(T(a.EOP))); }

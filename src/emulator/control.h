@@ -135,13 +135,13 @@ inline void into()                                                          // C
 
 // FF /2 /3 /4; /5 is not implemented.  The segment of a far pointer is read
 // before anything is pushed, as the 8088 reads both words first.
-inline void callind() { depth(2); push(ip()); goip(cpu.EOP); }
-inline void callfarind(bool regform)
+inline void callind(const Operands &a) { depth(2); push(ip()); goip(a.EOP); }
+inline void callfarind(const Operands &a)
 {
-    uint16_t s = farseg(regform);
+    uint16_t s = farseg(a);
     push(cpu.cs);
     depth(2);
     push(ip());
-    gocs(s, cpu.EOP);
+    gocs(s, a.EOP);
 }
-inline void jmpind() { goip(cpu.EOP); }
+inline void jmpind(const Operands &a) { goip(a.EOP); }

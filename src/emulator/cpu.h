@@ -41,16 +41,17 @@ struct Cpu {
     int32_t l;
     int ccvalid;
 
-    // Results of operand decoding.
-    uint16_t EA, RA, xs;
+    // The results of operand decoding (EA, EOP, ROP and the references
+    // eapc, rapc, rapw) live in the handler's registers: the decoders return
+    // them (Operands, adr.h), since nothing reads them after the instruction.
+    // Likewise the handlers' scratch references xapc and stkp and the address
+    // xx.  These members stay null and 0; they are kept for the programs
+    // that look at the whole record.
     uint8_t *eapc, *rapc, *rapw;
-    uint16_t EOP, ROP;
-
-    // Scratch of the handlers.
     uint8_t *xapc;
     uint32_t xx;
     uint8_t *stkp;
-    int32_t l1, l2;
+    int32_t l1, l2;                 // operands and results of word MUL and DIV
 
     // Run control.
     int mask;

@@ -52,26 +52,26 @@ static void hlt()
 template <typename T> HOT static void group3(int opcode)
 {
     unsigned o = regfield();
-    if constexpr (sizeof(T) == 1) by(); else wd();
+    Operands a = decode<T>();
     switch (o) {
-    case 0: testimm<T>(); break;
+    case 0: testimm<T>(a); break;
     case 1: spare(opcode); break;
-    case 2: notrm<T>(); break;
-    case 3: negrm<T>(); break;
-    case 4: mul<T>(false); break;
-    case 5: mul<T>(true); break;
-    case 6: div<T>(false); break;
-    default: div<T>(true); break;
+    case 2: notrm<T>(a); break;
+    case 3: negrm<T>(a); break;
+    case 4: mul<T>(a, false); break;
+    case 5: mul<T>(a, true); break;
+    case 6: div<T>(a, false); break;
+    default: div<T>(a, true); break;
     }
 }
 
 HOT static void groupfe(int opcode)
 {
     unsigned o = regfield();
-    by();
+    Operands a = by();
     switch (o) {
-    case 0: incrm<uint8_t>(); break;
-    case 1: decrm<uint8_t>(); break;
+    case 0: incrm<uint8_t>(a); break;
+    case 1: decrm<uint8_t>(a); break;
     default: spare(opcode); break;
     }
 }
@@ -79,16 +79,15 @@ HOT static void groupfe(int opcode)
 HOT static void groupff(int opcode)
 {
     unsigned o = regfield();
-    bool regform = cpu.m[cpu.pcx] >= 0xC0;
-    wd();
+    Operands a = wd();
     switch (o) {
-    case 0: incrm<uint16_t>(); break;
-    case 1: decrm<uint16_t>(); break;
-    case 2: callind(); break;
-    case 3: callfarind(regform); break;
-    case 4: jmpind(); break;
+    case 0: incrm<uint16_t>(a); break;
+    case 1: decrm<uint16_t>(a); break;
+    case 2: callind(a); break;
+    case 3: callfarind(a); break;
+    case 4: jmpind(a); break;
     case 5: notim(opcode); break;
-    case 6: push(cpu.EOP); break;
+    case 6: push(a.EOP); break;
     default: spare(opcode); break;
     }
 }

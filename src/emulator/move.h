@@ -6,21 +6,21 @@
 #include "hooks.h"
 #include "store.h"
 
-inline void movrmr8() { by(); *cpu.eapc = uint8_t(cpu.ROP); }       // 88
-inline void movrmr16() { wd(); wstore(cpu.ROP); }                   // 89
-inline void movrrm8() { by(); *cpu.rapc = uint8_t(cpu.EOP); }       // 8A
-inline void movrrm16() { wd(); putword(cpu.rapw, cpu.EOP); }           // 8B
+inline void movrmr8() { Operands a = by(); *a.eapc = uint8_t(a.ROP); }       // 88
+inline void movrmr16() { Operands a = wd(); wstore(a, a.ROP); }             // 89
+inline void movrrm8() { Operands a = by(); *a.rap = uint8_t(a.EOP); }        // 8A
+inline void movrrm16() { Operands a = wd(); putword(a.rap, a.EOP); }         // 8B
 
 // 8C: MOV r/m16,segment register.
 inline void movrmseg(int opcode)
 {
     unsigned sr = regfield();
-    wd();
+    Operands a = wd();
     switch (sr) {
-    case 0: wstore(cpu.es); break;
-    case 1: wstore(cpu.cs); break;
-    case 2: wstore(ownss()); break;
-    case 3: wstore(ownds()); break;
+    case 0: wstore(a, cpu.es); break;
+    case 1: wstore(a, cpu.cs); break;
+    case 2: wstore(a, ownss()); break;
+    case 3: wstore(a, ownds()); break;
     default: spare(opcode);
     }
 }
@@ -29,12 +29,12 @@ inline void movrmseg(int opcode)
 inline void movsegrm(int opcode)
 {
     unsigned sr = regfield();
-    wd();
+    Operands a = wd();
     switch (sr) {
-    case 0: cpu.es = cpu.EOP; break;
-    case 1: cpu.cs = cpu.EOP; cpu.cs16 = uint32_t(cpu.cs) * 16; setfastend(); break;
-    case 2: setss(cpu.EOP); break;
-    case 3: setds(cpu.EOP); break;
+    case 0: cpu.es = a.EOP; break;
+    case 1: cpu.cs = a.EOP; cpu.cs16 = uint32_t(cpu.cs) * 16; setfastend(); break;
+    case 2: setss(a.EOP); break;
+    case 3: setds(a.EOP); break;
     default: spare(opcode);
     }
 }
@@ -43,14 +43,13 @@ inline void movsegrm(int opcode)
 inline void movaldir() { cpu.r[AL] = *at(cpu.ds, fetchw()); }
 inline void movaxdir() { setreg(AX, word(at(cpu.ds, fetchw()))); }
 inline void movdiral() { *at(cpu.ds, fetchw()) = cpu.r[AL]; }
-inline void movdirax() { cpu.eapc = at(cpu.ds, fetchw()); wstore(reg(AX)); }
+inline void movdirax() { putword(at(cpu.ds, fetchw()), reg(AX)); }
 
-inline void movrmimm8() { by(); *cpu.eapc = fetchb(); }             // C6
+inline void movrmimm8() { Operands a = by(); *a.eapc = fetchb(); }  // C6
 inline void movrmimm16()                                            // C7
 {
-    wd();
-    cpu.eapc[0] = cpu.m[cpu.pcx];
-    cpu.eapc[1] = cpu.m[cpu.pcx + 1];
+    Operands a = wd();
+    xstore(a.eapc, cpu.m + cpu.pcx);
     cpu.pcx += 2;
 }
 
@@ -61,8 +60,8 @@ inline void popreg(unsigned k) { uint16_t v = pop(); setreg(k, v); }
 
 inline void poprm()                                                 // 8F
 {
-    wd();
-    wstore(pop());
+    Operands a = wd();
+    wstore(a, pop());
 }
 
 inline void pushf()                                                 // 9C
@@ -79,16 +78,16 @@ inline void popf()                                                  // 9D
 
 inline void xchgrm8()                                               // 86
 {
-    by();
-    *cpu.eapc = uint8_t(cpu.ROP);
-    *cpu.rapc = uint8_t(cpu.EOP);
+    Operands a = by();
+    *a.eapc = uint8_t(a.ROP);
+    *a.rap = uint8_t(a.EOP);
 }
 
 inline void xchgrm16()                                              // 87
 {
-    wd();
-    wstore(cpu.ROP);
-    putword(cpu.rapw, cpu.EOP);
+    Operands a = wd();
+    wstore(a, a.ROP);
+    putword(a.rap, a.EOP);
 }
 
 inline void xchgax(unsigned k)                                      // 91-97
@@ -99,32 +98,30 @@ inline void xchgax(unsigned k)                                      // 91-97
 }
 
 // 8D: with a register operand EA is the register index, and that is loaded.
-inline void lea() { wd(); putword(cpu.rapw, cpu.EA); }
+inline void lea() { Operands a = wd(); putword(a.rap, a.EA); }
 
 // The segment word of a far pointer: the word after the offset.  With a
 // register operand (which the 8088 leaves undefined) it is the next word
 // register of r, SP wrapping round to AX, so the read stays in the register
 // file.
-inline uint16_t farseg(bool registerform)
+inline uint16_t farseg(const Operands &a)
 {
-    return registerform ? reg((cpu.EA + 1) & 7) : word(cpu.eapc + 2);
+    return a.memory ? word(a.eapc + 2) : reg((a.EA + 1) & 7);
 }
 
 inline void les()                                                   // C4
 {
-    bool regform = cpu.m[cpu.pcx] >= 0xC0;
-    wd();
-    uint16_t s = farseg(regform);
-    putword(cpu.rapw, cpu.EOP);
+    Operands a = wd();
+    uint16_t s = farseg(a);
+    putword(a.rap, a.EOP);
     cpu.es = s;
 }
 
 inline void lds()                                                   // C5
 {
-    bool regform = cpu.m[cpu.pcx] >= 0xC0;
-    wd();
-    uint16_t s = farseg(regform);
-    putword(cpu.rapw, cpu.EOP);
+    Operands a = wd();
+    uint16_t s = farseg(a);
+    putword(a.rap, a.EOP);
     setds(s);
 }
 

@@ -62,13 +62,13 @@ template <typename T> HOT T shiftstep(unsigned o, T v, bool setof)
 template <typename T> HOT void shiftgroup(int opcode, bool bycl)
 {
     unsigned o = regfield();
-    if constexpr (sizeof(T) == 1) by(); else wd();
+    Operands a = decode<T>();
     if (o == 6) {
         spare(opcode);
         return;
     }
     flagsnow();
-    T v = T(cpu.EOP);
+    T v = T(a.EOP);
     if (!bycl) {
         v = shiftstep<T>(o, v, true);
     } else {
@@ -77,21 +77,21 @@ template <typename T> HOT void shiftgroup(int opcode, bool bycl)
         if (o == 7)
             cpu.ovf = 0;
     }
-    storerm<T>(v);
+    storerm<T>(a, v);
 }
 
 // F6 and F7 /4, /5.  CF and OF tell whether the high half carries anything
 // beyond the low half (its sign extension, for IMUL).
-template <typename T> inline void mul(bool sign)
+template <typename T> inline void mul(const Operands &a, bool sign)
 {
     bool wide;
     if constexpr (sizeof(T) == 1) {
-        unsigned al = cpu.r[AL], v = uint8_t(cpu.EOP);
+        unsigned al = cpu.r[AL], v = uint8_t(a.EOP);
         uint16_t p = sign ? uint16_t(int8_t(al) * int8_t(v)) : uint16_t(al * v);
         setreg(AX, p);
         wide = sign ? uint16_t(int8_t(p)) != p : (p >> 8) != 0;
     } else {
-        uint32_t ax = reg(AX), v = cpu.EOP;
+        uint32_t ax = reg(AX), v = a.EOP;
         uint32_t p = sign ? uint32_t(int32_t(int16_t(ax)) * int16_t(v)) : ax * v;
         cpu.l1 = int32_t(p);
         setreg(AX, uint16_t(p));
@@ -105,13 +105,13 @@ template <typename T> inline void mul(bool sign)
 // F6 and F7 /6, /7.  An out-of-range quotient is stored (truncated) in AL or
 // AX before the division error is reported; AH or DX keeps its value.  With
 // a divisor of 0 there is no quotient: AL or AX is left as it was.
-template <typename T> inline void div(bool sign)
+template <typename T> inline void div(const Operands &a, bool sign)
 {
     constexpr int64_t range = sizeof(T) == 1 ? 256 : 65536;
     int64_t dividend, divisor;
     if constexpr (sizeof(T) == 1) {
         dividend = sign ? int16_t(reg(AX)) : reg(AX);
-        divisor = sign ? int8_t(cpu.EOP) : uint8_t(cpu.EOP);
+        divisor = sign ? int8_t(a.EOP) : uint8_t(a.EOP);
     } else {
         uint32_t dxax = uint32_t(reg(DX)) << 16 | reg(AX);
         if (!sign && (dxax & 0x80000000u)) {
@@ -119,7 +119,7 @@ template <typename T> inline void div(bool sign)
             return;
         }
         dividend = sign ? int32_t(dxax) : int64_t(dxax);
-        divisor = sign ? int16_t(cpu.EOP) : cpu.EOP;
+        divisor = sign ? int16_t(a.EOP) : a.EOP;
         cpu.l1 = int32_t(dxax);
         cpu.l2 = int32_t(divisor);
     }

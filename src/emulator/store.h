@@ -1,38 +1,31 @@
 // Stores through the r/m reference, the stack, and the segment loads.
 #pragma once
 
+#include "adr.h"
 #include "cpu.h"
 
-// Low byte at eapc, then eapc advances and takes the high byte.
-HOT void wstore(uint16_t value)
-{
-    *cpu.eapc = uint8_t(value);
-    cpu.eapc++;
-    *cpu.eapc = uint8_t(value >> 8);
-}
+// A word result to the r/m operand: low byte at eapc, high byte after it.
+HOT void wstore(const Operands &o, uint16_t value) { putword(o.eapc, value); }
 
-HOT void xstore(const uint8_t *source)
+// A word copied from source to eapc (the string move).
+HOT void xstore(uint8_t *eapc, const uint8_t *source)
 {
-    cpu.eapc[0] = source[0];
-    cpu.eapc[1] = source[1];
+    eapc[0] = source[0];
+    eapc[1] = source[1];
 }
 
 HOT void push(uint16_t value)
 {
     uint16_t sp = uint16_t(reg(SP) - 2);
     setreg(SP, sp);
-    cpu.xx = uint32_t(cpu.ss) * 16 + sp;
-    cpu.stkp = cpu.m + cpu.xx;
-    putword(cpu.stkp, value);
+    putword(at(cpu.ss, sp), value);
 }
 
 HOT uint16_t pop()
 {
     uint16_t sp = reg(SP);
-    cpu.xx = uint32_t(cpu.ss) * 16 + sp;
-    cpu.stkp = cpu.m + cpu.xx;
     setreg(SP, uint16_t(sp + 2));
-    return word(cpu.stkp);
+    return word(at(cpu.ss, sp));
 }
 
 // An instruction that loads DS or SS keeps the loaded value also when a

@@ -20,11 +20,11 @@ template <int opcode> inline void repstep()
     uint8_t *src = at(cpu.ds, si), *dst = at(cpu.es, di);
     switch (opcode) {
     case 0xA4: *dst = *src; break;
-    case 0xA5: cpu.eapc = dst; xstore(src); break;
+    case 0xA5: xstore(dst, src); break;
     case 0xA6: sub<uint8_t>(*src, *dst); break;
     case 0xA7: sub<uint16_t>(word(src), word(dst)); break;
     case 0xAA: *dst = cpu.r[AL]; break;
-    case 0xAB: cpu.eapc = dst; wstore(reg(AX)); break;
+    case 0xAB: putword(dst, reg(AX)); break;
     case 0xAC: cpu.r[AL] = *src; break;
     case 0xAD: setreg(AX, word(src)); break;
     case 0xAE: sub<uint8_t>(cpu.r[AL], *dst); break;

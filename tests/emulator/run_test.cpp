@@ -34,17 +34,12 @@ uint64_t digest(const uint8_t *p, size_t n)
 }
 
 // The record beyond the image, without fastend (interp's own bookkeeping,
-// which step() does not keep) and the operand-decoding results (left from
-// whichever instruction last decoded into them).
+// which step() does not keep).
 // (The fields left out are cleared in the machine itself: it is not run
 // again.)
 std::vector<uint8_t> staterecord()
 {
     cpu.fastend = 0;
-    cpu.EA = cpu.RA = cpu.xs = cpu.EOP = cpu.ROP = 0;
-    cpu.eapc = cpu.rapc = cpu.rapw = cpu.xapc = cpu.stkp = nullptr;
-    cpu.xx = 0;
-    cpu.l1 = cpu.l2 = 0;
     const uint8_t *p = reinterpret_cast<const uint8_t *>(&cpu) + offsetof(Cpu, r);
     return {p, p + sizeof(Cpu) - offsetof(Cpu, r)};
 }
