@@ -16,8 +16,8 @@ template <typename T> HOT T alu(unsigned o, T a, T b)
     switch (o) {
     case OPADD: return add<T>(a, b);
     case OPOR: return logic<T>(T(a | b));
-    case OPADC: flagsnow(); return adc<T>(a, b, cpu.cf);
-    case OPSBB: flagsnow(); return sbb<T>(a, b, cpu.cf);
+    case OPADC: carrynow(); return adc<T>(a, b, cpu.cf);
+    case OPSBB: carrynow(); return sbb<T>(a, b, cpu.cf);
     case OPAND: return logic<T>(T(a & b));
     case OPSUB: return sub<T>(a, b);
     case OPXOR: return logic<T>(T(a ^ b));
@@ -106,9 +106,9 @@ inline void testrm16() { Operands a = wd(); logic<uint16_t>(uint16_t(a.EOP & a.R
 inline void testal() { logic<uint8_t>(uint8_t(cpu.r[AL] & fetchb())); }         // A8
 inline void testax() { logic<uint16_t>(uint16_t(reg(AX) & fetchw())); }         // A9
 
-// 40-4F: CF is kept, so the flags are made current first.
-inline void increg(unsigned k) { flagsnow(); setreg(k, inc<uint16_t>(reg(k))); }
-inline void decreg(unsigned k) { flagsnow(); setreg(k, dec<uint16_t>(reg(k))); }
+// 40-4F: CF is kept, so it is made current first.
+inline void increg(unsigned k) { carrynow(); setreg(k, inc<uint16_t>(reg(k))); }
+inline void decreg(unsigned k) { carrynow(); setreg(k, dec<uint16_t>(reg(k))); }
 
 // F6 and F7 /0, /2, /3: TEST with an immediate, NOT and NEG.
 template <typename T> inline void testimm(const Operands &a)
@@ -131,5 +131,5 @@ template <typename T> inline void notrm(const Operands &a) { storerm<T>(a, T(~a.
 template <typename T> inline void negrm(const Operands &a) { storerm<T>(a, sub<T>(0, T(a.EOP))); }
 
 // FE and FF /0, /1.
-template <typename T> inline void incrm(const Operands &a) { flagsnow(); storerm<T>(a, inc<T>(T(a.EOP))); }
-template <typename T> inline void decrm(const Operands &a) { flagsnow(); storerm<T>(a, dec<T>(T(a.EOP))); }
+template <typename T> inline void incrm(const Operands &a) { carrynow(); storerm<T>(a, inc<T>(T(a.EOP))); }
+template <typename T> inline void decrm(const Operands &a) { carrynow(); storerm<T>(a, dec<T>(T(a.EOP))); }

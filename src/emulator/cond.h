@@ -13,6 +13,15 @@ enum Opcode : int {
 template <typename T> constexpr unsigned BITS = 8 * sizeof(T);
 template <typename T> constexpr unsigned TOP = 1u << (BITS<T> - 1);
 
+// ccvalid: 0 until the flags are first evaluated (they come from the start
+// record then), 1 while the flag variables are current, and 2 while the
+// record of the last flag-setting instruction is not evaluated yet.  A
+// flag-setting instruction only stores its record; the flags are evaluated
+// when something reads them.  Whatever may look from outside an instruction
+// sees them current: step() and interp() end with settle(), and so does
+// every call out of the emulator.
+constexpr int CCPENDING = 2;
+
 template <typename T> HOT void record(int op, T a, T b, T c)
 {
     cpu.op = op;
@@ -21,144 +30,136 @@ template <typename T> HOT void record(int op, T a, T b, T c)
     } else {
         cpu.x = a; cpu.y = b; cpu.z = c;
     }
+    cpu.ccvalid = CCPENDING;
 }
 
-template <typename T> HOT void setzs(T r)
+// The four arithmetic flags of one operation.
+struct Flags {
+    uint8_t cf, zf, sf, of;
+};
+
+template <typename T> HOT Flags flagsof(T r, unsigned cf, unsigned of)
 {
-    cpu.zerof = r == 0;
-    cpu.signf = (r & TOP<T>) != 0;
+    return {uint8_t(cf), r == 0, (r & TOP<T>) != 0, uint8_t(of)};
 }
 
 // a + b + c (c the carry taken in).  OF: either step of the addition
 // overflows on its own: a and b alike in sign with a + b unlike a, or
 // a + b with its sign clear and the result with its sign set.
-template <typename T> HOT T flagsadd(T a, T b, T c)
+template <typename T> HOT Flags ruleadd(T a, T b, T c)
 {
     uint32_t sum = uint32_t(a) + b + c;
     T s = T(a + b), r = T(sum);
-    if constexpr (sizeof(T) == 2)
-        cpu.l = int32_t(sum);
-    cpu.cf = (sum >> BITS<T>) & 1;
-    cpu.ovf = ((~(a ^ b) & (a ^ s)) | (~s & r)) >> (BITS<T> - 1) & 1;
-    setzs(r);
-    return r;
+    return flagsof<T>(r, (sum >> BITS<T>) & 1, ((~(a ^ b) & (a ^ s)) | (~s & r)) >> (BITS<T> - 1) & 1);
 }
 
 // a - b - c (c the borrow taken in).  OF: a and b unlike in sign with a - b
 // unlike a, or a - b with its sign set and the result with its sign clear.
-template <typename T> HOT T flagssub(T a, T b, T c)
+template <typename T> HOT Flags rulesub(T a, T b, T c)
 {
-    uint32_t diff = uint32_t(a) - b - c;
-    T d = T(a - b), r = T(diff);
-    if constexpr (sizeof(T) == 2)
-        cpu.l = int32_t(diff);
-    cpu.cf = uint32_t(a) < uint32_t(b) + c;
-    cpu.ovf = (((a ^ b) & (a ^ d)) | (d & ~r)) >> (BITS<T> - 1) & 1;
-    setzs(r);
-    return r;
+    T d = T(a - b), r = T(a - b - c);
+    return flagsof<T>(r, uint32_t(a) < uint32_t(b) + c, (((a ^ b) & (a ^ d)) | (d & ~r)) >> (BITS<T> - 1) & 1);
 }
 
-// a + 1 and a - 1 leave CF alone.
-template <typename T> HOT T flagsinc(T a)
-{
-    T r = T(a + 1);
-    cpu.ovf = a == TOP<T> - 1;
-    setzs(r);
-    return r;
-}
-
-template <typename T> HOT T flagsdec(T a)
-{
-    T r = T(a - 1);
-    cpu.ovf = a == TOP<T>;
-    setzs(r);
-    return r;
-}
+// a + 1 and a - 1 leave CF as it is.
+template <typename T> HOT Flags ruleinc(T a) { return flagsof<T>(T(a + 1), cpu.cf, a == TOP<T> - 1); }
+template <typename T> HOT Flags ruledec(T a) { return flagsof<T>(T(a - 1), cpu.cf, a == TOP<T>); }
 
 // The result of AND, OR, XOR or TEST.
-template <typename T> HOT void flagslogic(T r)
-{
-    cpu.cf = 0;
-    cpu.ovf = 0;
-    setzs(r);
-}
+template <typename T> HOT Flags rulelogic(T r) { return flagsof<T>(r, 0, 0); }
 
-// The operations as the handlers use them: store the record, derive the
-// flags at once, and return the result.
+// The unreduced word sum or difference, kept in l.
+HOT void setl(uint32_t v) { cpu.l = int32_t(v); }
+
+// The operations as the handlers use them: store the record and return the
+// result.
 template <typename T> constexpr int code(int word, int byte) { return sizeof(T) == 2 ? word : byte; }
-
-template <typename T> HOT T add(T a, T b)
-{
-    record<T>(code<T>(ADDW, ADDB), a, b, 0);
-    cpu.ccvalid = 1;
-    return flagsadd<T>(a, b, 0);
-}
 
 template <typename T> HOT T adc(T a, T b, T carry)
 {
     record<T>(code<T>(ADCW, ADCB), a, b, carry);
-    cpu.ccvalid = 1;
-    return flagsadd<T>(a, b, carry);
-}
-
-template <typename T> HOT T sub(T a, T b)
-{
-    record<T>(code<T>(SUBW, SUBB), a, b, 0);
-    cpu.ccvalid = 1;
-    return flagssub<T>(a, b, 0);
+    uint32_t sum = uint32_t(a) + b + carry;
+    if constexpr (sizeof(T) == 2)
+        setl(sum);
+    return T(sum);
 }
 
 template <typename T> HOT T sbb(T a, T b, T borrow)
 {
     record<T>(code<T>(SBBW, SBBB), a, b, borrow);
-    cpu.ccvalid = 1;
-    return flagssub<T>(a, b, borrow);
+    uint32_t diff = uint32_t(a) - b - borrow;
+    if constexpr (sizeof(T) == 2)
+        setl(diff);
+    return T(diff);
+}
+
+template <typename T> HOT T add(T a, T b)
+{
+    T r = adc<T>(a, b, 0);
+    cpu.op = code<T>(ADDW, ADDB);
+    return r;
+}
+
+template <typename T> HOT T sub(T a, T b)
+{
+    T r = sbb<T>(a, b, 0);
+    cpu.op = code<T>(SUBW, SUBB);
+    return r;
 }
 
 template <typename T> HOT T inc(T a)
 {
     record<T>(code<T>(INCW, INCB), a, 1, 0);
-    cpu.ccvalid = 1;
-    return flagsinc(a);
+    return T(a + 1);
 }
 
 template <typename T> HOT T dec(T a)
 {
     record<T>(code<T>(DECW, DECB), a, 1, 0);
-    cpu.ccvalid = 1;
-    return flagsdec(a);
+    return T(a - 1);
 }
 
 template <typename T> HOT T logic(T r)
 {
     record<T>(code<T>(LOGW, LOGB), r, 0, 0);
-    cpu.ccvalid = 1;
-    flagslogic(r);
     return r;
 }
 
-// Evaluates the record.
-inline void cc()
+// The flags of the record, or none for an invalid operator.
+inline bool evaluate(Flags &f)
 {
     switch (cpu.op) {
-    case ADDW: flagsadd<uint16_t>(cpu.x, cpu.y, 0); break;
-    case ADDB: flagsadd<uint8_t>(cpu.xc, cpu.yc, 0); break;
-    case ADCW: flagsadd<uint16_t>(cpu.x, cpu.y, cpu.z); break;
-    case ADCB: flagsadd<uint8_t>(cpu.xc, cpu.yc, cpu.zc); break;
-    case INCW: flagsinc<uint16_t>(cpu.x); break;
-    case INCB: flagsinc<uint8_t>(cpu.xc); break;
-    case SUBW: flagssub<uint16_t>(cpu.x, cpu.y, 0); break;
-    case SUBB: flagssub<uint8_t>(cpu.xc, cpu.yc, 0); break;
-    case SBBW: flagssub<uint16_t>(cpu.x, cpu.y, cpu.z); break;
-    case SBBB: flagssub<uint8_t>(cpu.xc, cpu.yc, cpu.zc); break;
-    case DECW: flagsdec<uint16_t>(cpu.x); break;
-    case DECB: flagsdec<uint8_t>(cpu.xc); break;
-    case LOGW: flagslogic<uint16_t>(cpu.x); break;
-    case LOGB: flagslogic<uint8_t>(cpu.xc); break;
-    default:
+    case ADDW: f = ruleadd<uint16_t>(cpu.x, cpu.y, 0); setl(uint32_t(cpu.x) + cpu.y); break;
+    case ADDB: f = ruleadd<uint8_t>(cpu.xc, cpu.yc, 0); break;
+    case ADCW: f = ruleadd<uint16_t>(cpu.x, cpu.y, cpu.z); setl(uint32_t(cpu.x) + cpu.y + cpu.z); break;
+    case ADCB: f = ruleadd<uint8_t>(cpu.xc, cpu.yc, cpu.zc); break;
+    case INCW: f = ruleinc<uint16_t>(cpu.x); break;
+    case INCB: f = ruleinc<uint8_t>(cpu.xc); break;
+    case SUBW: f = rulesub<uint16_t>(cpu.x, cpu.y, 0); setl(uint32_t(cpu.x) - cpu.y); break;
+    case SUBB: f = rulesub<uint8_t>(cpu.xc, cpu.yc, 0); break;
+    case SBBW: f = rulesub<uint16_t>(cpu.x, cpu.y, cpu.z); setl(uint32_t(cpu.x) - cpu.y - cpu.z); break;
+    case SBBB: f = rulesub<uint8_t>(cpu.xc, cpu.yc, cpu.zc); break;
+    case DECW: f = ruledec<uint16_t>(cpu.x); break;
+    case DECB: f = ruledec<uint8_t>(cpu.xc); break;
+    case LOGW: f = rulelogic<uint16_t>(cpu.x); break;
+    case LOGB: f = rulelogic<uint8_t>(cpu.xc); break;
+    default: return false;
+    }
+    return true;
+}
+
+// Evaluates the record into the flag variables.
+[[gnu::noinline]] inline void cc()
+{
+    Flags f;
+    if (!evaluate(f)) {
         panic("Invalid operator for lazy condition code");
         return;
     }
+    cpu.cf = f.cf;
+    cpu.zerof = f.zf;
+    cpu.signf = f.sf;
+    cpu.ovf = f.of;
     cpu.ccvalid = 1;
 }
 
@@ -166,6 +167,32 @@ inline void cc()
 // before the first flag-setting instruction they come from the start record.
 HOT void flagsnow()
 {
-    if (!cpu.ccvalid)
+    if (cpu.ccvalid != 1)
         cc();
+}
+
+// Makes the flags current if a record waits, but leaves the start record
+// unevaluated: for what looks at the machine from outside an instruction,
+// and for handlers that set some flags and keep the rest as they are.
+HOT void settle()
+{
+    if (cpu.ccvalid == CCPENDING)
+        cc();
+}
+
+// INC and DEC keep CF: only CF of a waiting record is needed, since they set
+// the other three themselves.
+HOT void carrynow()
+{
+    if (cpu.ccvalid == 0) {
+        cc();
+    } else if (cpu.ccvalid == CCPENDING) {
+        switch (cpu.op) {
+        case ADDW: case ADCW: cpu.cf = (uint32_t(cpu.x) + cpu.y + (cpu.op == ADCW ? cpu.z : 0)) >> 16 & 1; break;
+        case SUBW: case SBBW: cpu.cf = uint32_t(cpu.x) < uint32_t(cpu.y) + (cpu.op == SBBW ? cpu.z : 0); break;
+        case LOGW: case LOGB: cpu.cf = 0; break;
+        case INCW: case INCB: case DECW: case DECB: break;
+        default: cc(); break;
+        }
+    }
 }

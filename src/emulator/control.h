@@ -10,8 +10,10 @@
 // The tracer follows every call, interrupt and return.
 inline void depth(int how)
 {
-    if (cpu.traceflag)
+    if (cpu.traceflag) {
+        settle();
         hooks.procdepth(how);
+    }
 }
 
 // A relative transfer by a displacement from the next instruction.
@@ -26,25 +28,44 @@ HOT void jshort(bool taken)
 
 // 70-7F (without 7A, 7B): the condition of each jump, one instance per
 // opcode so that the opcode map's dispatch is the only selection.
+template <int opcode> HOT bool holds(Flags f)
+{
+    switch (opcode) {
+    case 0x70: return f.of;
+    case 0x71: return !f.of;
+    case 0x72: return f.cf;
+    case 0x73: return !f.cf;
+    case 0x74: return f.zf;
+    case 0x75: return !f.zf;
+    case 0x76: return f.cf | f.zf;
+    case 0x77: return !(f.cf | f.zf);
+    case 0x78: return f.sf;
+    case 0x79: return !f.sf;
+    case 0x7C: return f.sf != f.of;
+    case 0x7D: return f.sf == f.of;
+    case 0x7E: return f.zf || f.sf != f.of;
+    default: return !f.zf && f.sf == f.of;
+    }
+}
+
+// A jump right after a compare, a subtraction, INC, DEC or a logical
+// operation decides from the waiting record, which it leaves waiting: only
+// what the condition needs is worked out.
 template <int opcode> HOT bool condition()
 {
-    flagsnow();
-    switch (opcode) {
-    case 0x70: return cpu.ovf;
-    case 0x71: return !cpu.ovf;
-    case 0x72: return cpu.cf;
-    case 0x73: return !cpu.cf;
-    case 0x74: return cpu.zerof;
-    case 0x75: return !cpu.zerof;
-    case 0x76: return cpu.cf | cpu.zerof;
-    case 0x77: return !(cpu.cf | cpu.zerof);
-    case 0x78: return cpu.signf;
-    case 0x79: return !cpu.signf;
-    case 0x7C: return cpu.signf != cpu.ovf;
-    case 0x7D: return cpu.signf == cpu.ovf;
-    case 0x7E: return cpu.zerof || cpu.signf != cpu.ovf;
-    default: return !cpu.zerof && cpu.signf == cpu.ovf;
+    if (cpu.ccvalid == CCPENDING) {
+        switch (cpu.op) {
+        case SUBW: return holds<opcode>(rulesub<uint16_t>(cpu.x, cpu.y, 0));
+        case SUBB: return holds<opcode>(rulesub<uint8_t>(cpu.xc, cpu.yc, 0));
+        case INCW: return holds<opcode>(ruleinc<uint16_t>(cpu.x));
+        case DECW: return holds<opcode>(ruledec<uint16_t>(cpu.x));
+        case LOGW: return holds<opcode>(rulelogic<uint16_t>(cpu.x));
+        case LOGB: return holds<opcode>(rulelogic<uint8_t>(cpu.xc));
+        default: break;
+        }
     }
+    flagsnow();
+    return holds<opcode>({cpu.cf, cpu.zerof, cpu.signf, cpu.ovf});
 }
 
 template <int opcode> HOT void jcc() { jshort(condition<opcode>()); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cond.h"
 #include "cpu.h"
 #include "hooks.h"
 
@@ -21,12 +22,13 @@ static const bool hooksready = (resethooks(), true);
 
 // Every way out of the emulator passes cpu.fastend = 0: the run may have
 // ended, or the host may have changed the machine, so the next pass of the
-// cycle makes all its checks.
+// cycle makes all its checks.  The host sees the flags current.
 
 void endrun(int status)
 {
     cpu.finished = 1;
     cpu.fastend = 0;
+    settle();
     cpu.status = status;
     hooks.finish(status);
 }
@@ -35,6 +37,7 @@ void endrun(int status)
 void interrupt(int n)
 {
     cpu.fastend = 0;
+    settle();
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "Interrupt %0X. Bad division?", n & 0xFF);
     hooks.erroutine();
 }
@@ -42,6 +45,7 @@ void interrupt(int n)
 void notim(int opcode)
 {
     cpu.fastend = 0;
+    settle();
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "Instruction %0X not implemented", opcode & 0xFF);
     hooks.erroutine();
 }
@@ -49,6 +53,7 @@ void notim(int opcode)
 void spare(int opcode)
 {
     cpu.fastend = 0;
+    settle();
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "8086 undefined instruction %0X", opcode & 0xFF);
     hooks.erroutine();
 }
@@ -56,6 +61,7 @@ void spare(int opcode)
 void panic(const char *text)
 {
     cpu.fastend = 0;
+    settle();
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "%s", text);
     hooks.erroutine();
     hooks.pause(5);

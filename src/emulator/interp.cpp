@@ -42,6 +42,7 @@ static void wait()
 
 static void hlt()
 {
+    settle();
     static const char out[] = "Halt instruction executed.  End of run.\n", err[] = "Normal exit\n";
     hooks.print(1, out, sizeof out - 1);
     hooks.print(2, err, sizeof err - 1);
@@ -112,7 +113,11 @@ again:
     case 0x07: cpu.es = pop(); break;
     SIXFORMS(0x08, OPOR)
     case 0x0E: push(cpu.cs); break;
-    case 0x0F: hooks.syscal(); cpu.fastend = 0; break;
+    case 0x0F:                                                  // SYS
+        settle();
+        hooks.syscal();
+        cpu.fastend = 0;
+        break;
     SIXFORMS(0x10, OPADC)
     case 0x16: push(ownss()); break;
     case 0x17: setss(pop()); break;
@@ -225,6 +230,7 @@ again:
     case 0xEE: outio(reg(DX), cpu.r[AL], 1); break;
     case 0xEF: outio(reg(DX), reg(AX), 2); break;
     case 0xF0:                                                  // breakpoint trap
+        settle();
         hooks.breakpt();
         cpu.fastend = 0;
         if (cpu.finished)
@@ -265,6 +271,7 @@ static void countdown()
 // The code-range failure: the tracer stops first, then the run ends.
 [[gnu::noinline, gnu::cold]] static void outofrange(int64_t d)
 {
+    settle();
     if (cpu.traceflag)
         hooks.dump();
     char text[48];
@@ -313,6 +320,7 @@ template <bool tracing> HOT static void cycle()
     execute(opcode);
     if (cpu.ovr) [[unlikely]]
         endoverride();
+    settle();
 }
 
 void step() { cycle<true>(); }
@@ -327,8 +335,10 @@ static void run()
         if (cpu.pcx >= cpu.fastend) [[unlikely]] {
             if (cpu.ovr == 2)
                 endoverride();
-            if (cpu.finished)
+            if (cpu.finished) {
+                settle();
                 return;
+            }
             cycle<false>();
             setfastend();
             continue;

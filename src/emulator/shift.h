@@ -98,6 +98,7 @@ template <typename T> inline void mul(const Operands &a, bool sign)
         setreg(DX, uint16_t(p >> 16));
         wide = sign ? uint32_t(int32_t(int16_t(p))) != p : (p >> 16) != 0;
     }
+    settle();                           // ZF and SF stay those of the record
     cpu.cf = cpu.ovf = wide;
     cpu.ccvalid = 1;
 }

@@ -12,8 +12,10 @@ inline bool isstring(int opcode)
 
 // One step of string instruction `opcode`.  Source DS:SI, destination ES:DI;
 // SI and DI move by the width, backwards when the direction flag is set.
-template <int opcode> inline void repstep()
+// Returns whether a comparison's difference is 0 (ZF).
+template <int opcode> inline bool repstep()
 {
+    bool zero = false;
     uint16_t si = reg(SI), di = reg(DI);
     constexpr int width = (opcode & 1) + 1;
     uint16_t step = uint16_t(cpu.dirf ? -width : width);
@@ -21,19 +23,20 @@ template <int opcode> inline void repstep()
     switch (opcode) {
     case 0xA4: *dst = *src; break;
     case 0xA5: xstore(dst, src); break;
-    case 0xA6: sub<uint8_t>(*src, *dst); break;
-    case 0xA7: sub<uint16_t>(word(src), word(dst)); break;
+    case 0xA6: zero = sub<uint8_t>(*src, *dst) == 0; break;
+    case 0xA7: zero = sub<uint16_t>(word(src), word(dst)) == 0; break;
     case 0xAA: *dst = cpu.r[AL]; break;
     case 0xAB: putword(dst, reg(AX)); break;
     case 0xAC: cpu.r[AL] = *src; break;
     case 0xAD: setreg(AX, word(src)); break;
-    case 0xAE: sub<uint8_t>(cpu.r[AL], *dst); break;
-    case 0xAF: sub<uint16_t>(reg(AX), word(dst)); break;
+    case 0xAE: zero = sub<uint8_t>(cpu.r[AL], *dst) == 0; break;
+    case 0xAF: zero = sub<uint16_t>(reg(AX), word(dst)) == 0; break;
     }
     if (opcode != 0xAA && opcode != 0xAB && opcode != 0xAE && opcode != 0xAF)
         setreg(SI, uint16_t(si + step));
     if (opcode != 0xAC && opcode != 0xAD)
         setreg(DI, uint16_t(di + step));
+    return zero;
 }
 
 // The string instruction run CX times; the comparing ones stop early when
@@ -42,9 +45,9 @@ template <int opcode> inline void repeatloop(uint8_t stopat)
 {
     constexpr bool compares = opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF;
     for (uint16_t cx = reg(CX); cx != 0;) {
-        repstep<opcode>();
+        bool zero = repstep<opcode>();
         setreg(CX, --cx);
-        if (compares && cpu.zerof == stopat)
+        if (compares && zero == stopat)
             break;
     }
 }
