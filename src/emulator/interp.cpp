@@ -93,164 +93,220 @@ HOT static void groupff(int opcode)
     }
 }
 
-// The six forms of an arithmetic family at opcodes base to base + 5, each
-// its own instance.
-#define SIXFORMS(base, o)                                                    \
-    case base: family<o, 0>(); break;                                       \
-    case base + 1: family<o, 1>(); break;                                   \
-    case base + 2: family<o, 2>(); break;                                   \
-    case base + 3: family<o, 3>(); break;                                   \
-    case base + 4: family<o, 4>(); break;                                   \
-    case base + 5: family<o, 5>(); break;
+// The opcode map's entries: a case of the switch and a label for the
+// threaded run's table (an opcode range has one, after its first opcode).
+#define AT(n) case n: L##n:
+#define RANGE(lo, hi) case lo ... hi: L##lo:
 
-// Executes the instruction whose opcode has been fetched.
-HOT static void execute(int opcode)
+// The six forms of an arithmetic family, each its own instance.
+#define SIXFORMS(a, b, c, d, e, f, o)                                        \
+    AT(a) family<o, 0>(); NEXT;                                             \
+    AT(b) family<o, 1>(); NEXT;                                             \
+    AT(c) family<o, 2>(); NEXT;                                             \
+    AT(d) family<o, 3>(); NEXT;                                             \
+    AT(e) family<o, 4>(); NEXT;                                             \
+    AT(f) family<o, 5>(); NEXT;
+
+// The end of an instruction.  Threaded, the next one follows at once when
+// its pass needs none of the cycle's checks (pcx below fastend): its opcode
+// is fetched and its handler reached through the table, not through the top
+// of a loop.  Otherwise the call returns.
+#define NEXT                                                                 \
+    do {                                                                     \
+        if constexpr (threaded) {                                            \
+            if (cpu.pcx >= cpu.fastend) [[unlikely]]                         \
+                return;                                                      \
+            opcode = cpu.m[cpu.pcx++];                                       \
+            goto *labels[opcode];                                            \
+        } else {                                                             \
+            return;                                                          \
+        }                                                                    \
+    } while (0)
+
+// Executes the instruction whose opcode has been fetched; threaded, also
+// the instructions after it up to the first pass that needs the checks.
+template <bool threaded> static void execute(int opcode)
 {
+    static const void *const labels[256] = {
+        &&L0x00, &&L0x01, &&L0x02, &&L0x03, &&L0x04, &&L0x05, &&L0x06, &&L0x07,
+        &&L0x08, &&L0x09, &&L0x0A, &&L0x0B, &&L0x0C, &&L0x0D, &&L0x0E, &&L0x0F,
+        &&L0x10, &&L0x11, &&L0x12, &&L0x13, &&L0x14, &&L0x15, &&L0x16, &&L0x17,
+        &&L0x18, &&L0x19, &&L0x1A, &&L0x1B, &&L0x1C, &&L0x1D, &&L0x1E, &&L0x1F,
+        &&L0x20, &&L0x21, &&L0x22, &&L0x23, &&L0x24, &&L0x25, &&L0x26, &&L0x27,
+        &&L0x28, &&L0x29, &&L0x2A, &&L0x2B, &&L0x2C, &&L0x2D, &&L0x2E, &&L0x2F,
+        &&L0x30, &&L0x31, &&L0x32, &&L0x33, &&L0x34, &&L0x35, &&L0x36, &&L0x37,
+        &&L0x38, &&L0x39, &&L0x3A, &&L0x3B, &&L0x3C, &&L0x3D, &&L0x3E, &&L0x3F,
+        &&L0x40, &&L0x40, &&L0x40, &&L0x40, &&L0x40, &&L0x40, &&L0x40, &&L0x40,
+        &&L0x48, &&L0x48, &&L0x48, &&L0x48, &&L0x48, &&L0x48, &&L0x48, &&L0x48,
+        &&L0x50, &&L0x50, &&L0x50, &&L0x50, &&L0x50, &&L0x50, &&L0x50, &&L0x50,
+        &&L0x58, &&L0x58, &&L0x58, &&L0x58, &&L0x58, &&L0x58, &&L0x58, &&L0x58,
+        &&L0x60, &&L0x60, &&L0x60, &&L0x60, &&L0x60, &&L0x60, &&L0x60, &&L0x60,
+        &&L0x68, &&L0x69, &&L0x6A, &&L0x6B, &&L0x6B, &&L0x6B, &&L0x6B, &&L0x6B,
+        &&L0x70, &&L0x71, &&L0x72, &&L0x73, &&L0x74, &&L0x75, &&L0x76, &&L0x77,
+        &&L0x78, &&L0x79, &&L0x7A, &&L0x7A, &&L0x7C, &&L0x7D, &&L0x7E, &&L0x7F,
+        &&L0x80, &&L0x80, &&L0x80, &&L0x80, &&L0x84, &&L0x85, &&L0x86, &&L0x87,
+        &&L0x88, &&L0x89, &&L0x8A, &&L0x8B, &&L0x8C, &&L0x8D, &&L0x8E, &&L0x8F,
+        &&L0x90, &&L0x91, &&L0x91, &&L0x91, &&L0x91, &&L0x91, &&L0x91, &&L0x91,
+        &&L0x98, &&L0x99, &&L0x9A, &&L0x9B, &&L0x9C, &&L0x9D, &&L0x9E, &&L0x9F,
+        &&L0xA0, &&L0xA1, &&L0xA2, &&L0xA3, &&L0xA4, &&L0xA4, &&L0xA4, &&L0xA4,
+        &&L0xA8, &&L0xA9, &&L0xAA, &&L0xAA, &&L0xAA, &&L0xAA, &&L0xAA, &&L0xAA,
+        &&L0xB0, &&L0xB0, &&L0xB0, &&L0xB0, &&L0xB0, &&L0xB0, &&L0xB0, &&L0xB0,
+        &&L0xB8, &&L0xB8, &&L0xB8, &&L0xB8, &&L0xB8, &&L0xB8, &&L0xB8, &&L0xB8,
+        &&L0xC0, &&L0xC0, &&L0xC2, &&L0xC3, &&L0xC4, &&L0xC5, &&L0xC6, &&L0xC7,
+        &&L0xC8, &&L0xC8, &&L0xCA, &&L0xCB, &&L0xCC, &&L0xCD, &&L0xCE, &&L0xCF,
+        &&L0xD0, &&L0xD1, &&L0xD2, &&L0xD3, &&L0xD4, &&L0xD4, &&L0xD6, &&L0xD7,
+        &&L0xD8, &&L0xD9, &&L0xD9, &&L0xD9, &&L0xD9, &&L0xD9, &&L0xD9, &&L0xD9,
+        &&L0xE0, &&L0xE0, &&L0xE0, &&L0xE0, &&L0xE4, &&L0xE5, &&L0xE6, &&L0xE7,
+        &&L0xE8, &&L0xE9, &&L0xEA, &&L0xEB, &&L0xEC, &&L0xED, &&L0xEE, &&L0xEF,
+        &&L0xF0, &&L0xF1, &&L0xF2, &&L0xF2, &&L0xF4, &&L0xF5, &&L0xF6, &&L0xF7,
+        &&L0xF8, &&L0xF9, &&L0xFA, &&L0xFB, &&L0xFC, &&L0xFD, &&L0xFE, &&L0xFF,
+    };
 again:
     switch (opcode) {
-    SIXFORMS(0x00, OPADD)
-    case 0x06: push(cpu.es); break;
-    case 0x07: cpu.es = pop(); break;
-    SIXFORMS(0x08, OPOR)
-    case 0x0E: push(cpu.cs); break;
-    case 0x0F:                                                  // SYS
+    SIXFORMS(0x00, 0x01, 0x02, 0x03, 0x04, 0x05, OPADD)
+    AT(0x06) push(cpu.es); NEXT;
+    AT(0x07) cpu.es = pop(); NEXT;
+    SIXFORMS(0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, OPOR)
+    AT(0x0E) push(cpu.cs); NEXT;
+    AT(0x0F)                                                    // SYS
         settle();
         hooks.syscal();
         cpu.fastend = 0;
-        break;
-    SIXFORMS(0x10, OPADC)
-    case 0x16: push(ownss()); break;
-    case 0x17: setss(pop()); break;
-    SIXFORMS(0x18, OPSBB)
-    case 0x1E: push(ownds()); break;
-    case 0x1F: setds(pop()); break;
-    SIXFORMS(0x20, OPAND)
-    case 0x26: override(opcode); break;
-    case 0x27: notim(opcode); break;                            // DAA
-    SIXFORMS(0x28, OPSUB)
-    case 0x2E: override(opcode); break;
-    case 0x2F: notim(opcode); break;                            // DAS
-    SIXFORMS(0x30, OPXOR)
-    case 0x36: override(opcode); break;
-    case 0x37: notim(opcode); break;                            // AAA
-    SIXFORMS(0x38, OPCMP)
-    case 0x3E: override(opcode); break;
-    case 0x3F: notim(opcode); break;                            // AAS
-    case 0x40 ... 0x47: increg(WORDREG[opcode & 7]); break;
-    case 0x48 ... 0x4F: decreg(WORDREG[opcode & 7]); break;
-    case 0x50 ... 0x57: pushreg(WORDREG[opcode & 7]); break;
-    case 0x58 ... 0x5F: popreg(WORDREG[opcode & 7]); break;
-    case 0x60 ... 0x67: spare(opcode); break;
-    case 0x68: push(fetchw()); break;
-    case 0x69: spare(opcode); break;
-    case 0x6A: push(uint16_t(int8_t(fetchb()))); break;
-    case 0x6B ... 0x6F: spare(opcode); break;
-    case 0x70: jcc<0x70>(); break;                              // JO
-    case 0x71: jcc<0x71>(); break;                              // JNO
-    case 0x72: jcc<0x72>(); break;                              // JB
-    case 0x73: jcc<0x73>(); break;                              // JAE
-    case 0x74: jcc<0x74>(); break;                              // JE
-    case 0x75: jcc<0x75>(); break;                              // JNE
-    case 0x76: jcc<0x76>(); break;                              // JBE
-    case 0x77: jcc<0x77>(); break;                              // JA
-    case 0x78: jcc<0x78>(); break;                              // JS
-    case 0x79: jcc<0x79>(); break;                              // JNS
-    case 0x7A ... 0x7B: notim(opcode); break;                   // JP, JNP
-    case 0x7C: jcc<0x7C>(); break;                              // JL
-    case 0x7D: jcc<0x7D>(); break;                              // JGE
-    case 0x7E: jcc<0x7E>(); break;                              // JLE
-    case 0x7F: jcc<0x7F>(); break;                              // JG
-    case 0x80 ... 0x83: immgroup(opcode); break;
-    case 0x84: testrm8(); break;
-    case 0x85: testrm16(); break;
-    case 0x86: xchgrm8(); break;
-    case 0x87: xchgrm16(); break;
-    case 0x88: movrmr8(); break;
-    case 0x89: movrmr16(); break;
-    case 0x8A: movrrm8(); break;
-    case 0x8B: movrrm16(); break;
-    case 0x8C: movrmseg(opcode); break;
-    case 0x8D: lea(); break;
-    case 0x8E: movsegrm(opcode); break;
-    case 0x8F: poprm(); break;
-    case 0x90: break;                                           // NOP
-    case 0x91 ... 0x97: xchgax(WORDREG[opcode & 7]); break;
-    case 0x98: cbw(); break;
-    case 0x99: cwd(); break;
-    case 0x9A: callfar(); break;
-    case 0x9B: wait(); break;
-    case 0x9C: pushf(); break;
-    case 0x9D: popf(); break;
-    case 0x9E: sahf(); break;
-    case 0x9F: lahf(); break;
-    case 0xA0: movaldir(); break;
-    case 0xA1: movaxdir(); break;
-    case 0xA2: movdiral(); break;
-    case 0xA3: movdirax(); break;
-    case 0xA4 ... 0xA7: rep(opcode); break;
-    case 0xA8: testal(); break;
-    case 0xA9: testax(); break;
-    case 0xAA ... 0xAF: rep(opcode); break;
-    case 0xB0 ... 0xB7: cpu.r[BYTEREG[opcode & 7]] = fetchb(); break;
-    case 0xB8 ... 0xBF: setreg(WORDREG[opcode & 7], fetchw()); break;
-    case 0xC0 ... 0xC1: spare(opcode); break;
-    case 0xC2: ret(false, true); break;
-    case 0xC3: ret(false, false); break;
-    case 0xC4: les(); break;
-    case 0xC5: lds(); break;
-    case 0xC6: movrmimm8(); break;
-    case 0xC7: movrmimm16(); break;
-    case 0xC8 ... 0xC9: spare(opcode); break;
-    case 0xCA: ret(true, true); break;
-    case 0xCB: ret(true, false); break;
-    case 0xCC: int3(); break;
-    case 0xCD: intn(); break;
-    case 0xCE: into(); break;
-    case 0xCF: iret(); break;
-    case 0xD0: shiftgroup<uint8_t>(opcode, false); break;
-    case 0xD1: shiftgroup<uint16_t>(opcode, false); break;
-    case 0xD2: shiftgroup<uint8_t>(opcode, true); break;
-    case 0xD3: shiftgroup<uint16_t>(opcode, true); break;
-    case 0xD4 ... 0xD5: notim(opcode); break;                   // AAM, AAD
-    case 0xD6: spare(opcode); break;
-    case 0xD7: xlat(); break;
-    case 0xD8: notim(opcode); break;
-    case 0xD9 ... 0xDF: spare(opcode); break;
-    case 0xE0 ... 0xE3: loop(opcode); break;
-    case 0xE4: inio(fetchb(), 1); break;
-    case 0xE5: inio(fetchb(), 2); break;
-    case 0xE6: outio(fetchb(), cpu.r[AL], 1); break;
-    case 0xE7: outio(fetchb(), reg(AX), 2); break;
-    case 0xE8: callnear(); break;
-    case 0xE9: jmpnear(); break;
-    case 0xEA: jmpfar(); break;
-    case 0xEB: jshort(true); break;
-    case 0xEC: inio(reg(DX), 1); break;
-    case 0xED: inio(reg(DX), 2); break;
-    case 0xEE: outio(reg(DX), cpu.r[AL], 1); break;
-    case 0xEF: outio(reg(DX), reg(AX), 2); break;
-    case 0xF0:                                                  // breakpoint trap
+        NEXT;
+    SIXFORMS(0x10, 0x11, 0x12, 0x13, 0x14, 0x15, OPADC)
+    AT(0x16) push(ownss()); NEXT;
+    AT(0x17) setss(pop()); NEXT;
+    SIXFORMS(0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, OPSBB)
+    AT(0x1E) push(ownds()); NEXT;
+    AT(0x1F) setds(pop()); NEXT;
+    SIXFORMS(0x20, 0x21, 0x22, 0x23, 0x24, 0x25, OPAND)
+    AT(0x26) override(opcode); NEXT;
+    AT(0x27) notim(opcode); NEXT;                               // DAA
+    SIXFORMS(0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, OPSUB)
+    AT(0x2E) override(opcode); NEXT;
+    AT(0x2F) notim(opcode); NEXT;                               // DAS
+    SIXFORMS(0x30, 0x31, 0x32, 0x33, 0x34, 0x35, OPXOR)
+    AT(0x36) override(opcode); NEXT;
+    AT(0x37) notim(opcode); NEXT;                               // AAA
+    SIXFORMS(0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, OPCMP)
+    AT(0x3E) override(opcode); NEXT;
+    AT(0x3F) notim(opcode); NEXT;                               // AAS
+    RANGE(0x40, 0x47) increg(WORDREG[opcode & 7]); NEXT;
+    RANGE(0x48, 0x4F) decreg(WORDREG[opcode & 7]); NEXT;
+    RANGE(0x50, 0x57) pushreg(WORDREG[opcode & 7]); NEXT;
+    RANGE(0x58, 0x5F) popreg(WORDREG[opcode & 7]); NEXT;
+    RANGE(0x60, 0x67) spare(opcode); NEXT;
+    AT(0x68) push(fetchw()); NEXT;
+    AT(0x69) spare(opcode); NEXT;
+    AT(0x6A) push(uint16_t(int8_t(fetchb()))); NEXT;
+    RANGE(0x6B, 0x6F) spare(opcode); NEXT;
+    AT(0x70) jcc<0x70>(); NEXT;                                 // JO
+    AT(0x71) jcc<0x71>(); NEXT;                                 // JNO
+    AT(0x72) jcc<0x72>(); NEXT;                                 // JB
+    AT(0x73) jcc<0x73>(); NEXT;                                 // JAE
+    AT(0x74) jcc<0x74>(); NEXT;                                 // JE
+    AT(0x75) jcc<0x75>(); NEXT;                                 // JNE
+    AT(0x76) jcc<0x76>(); NEXT;                                 // JBE
+    AT(0x77) jcc<0x77>(); NEXT;                                 // JA
+    AT(0x78) jcc<0x78>(); NEXT;                                 // JS
+    AT(0x79) jcc<0x79>(); NEXT;                                 // JNS
+    RANGE(0x7A, 0x7B) notim(opcode); NEXT;                      // JP, JNP
+    AT(0x7C) jcc<0x7C>(); NEXT;                                 // JL
+    AT(0x7D) jcc<0x7D>(); NEXT;                                 // JGE
+    AT(0x7E) jcc<0x7E>(); NEXT;                                 // JLE
+    AT(0x7F) jcc<0x7F>(); NEXT;                                 // JG
+    RANGE(0x80, 0x83) immgroup(opcode); NEXT;
+    AT(0x84) testrm8(); NEXT;
+    AT(0x85) testrm16(); NEXT;
+    AT(0x86) xchgrm8(); NEXT;
+    AT(0x87) xchgrm16(); NEXT;
+    AT(0x88) movrmr8(); NEXT;
+    AT(0x89) movrmr16(); NEXT;
+    AT(0x8A) movrrm8(); NEXT;
+    AT(0x8B) movrrm16(); NEXT;
+    AT(0x8C) movrmseg(opcode); NEXT;
+    AT(0x8D) lea(); NEXT;
+    AT(0x8E) movsegrm(opcode); NEXT;
+    AT(0x8F) poprm(); NEXT;
+    AT(0x90) NEXT;                                              // NOP
+    RANGE(0x91, 0x97) xchgax(WORDREG[opcode & 7]); NEXT;
+    AT(0x98) cbw(); NEXT;
+    AT(0x99) cwd(); NEXT;
+    AT(0x9A) callfar(); NEXT;
+    AT(0x9B) wait(); NEXT;
+    AT(0x9C) pushf(); NEXT;
+    AT(0x9D) popf(); NEXT;
+    AT(0x9E) sahf(); NEXT;
+    AT(0x9F) lahf(); NEXT;
+    AT(0xA0) movaldir(); NEXT;
+    AT(0xA1) movaxdir(); NEXT;
+    AT(0xA2) movdiral(); NEXT;
+    AT(0xA3) movdirax(); NEXT;
+    RANGE(0xA4, 0xA7) rep(opcode); NEXT;
+    AT(0xA8) testal(); NEXT;
+    AT(0xA9) testax(); NEXT;
+    RANGE(0xAA, 0xAF) rep(opcode); NEXT;
+    RANGE(0xB0, 0xB7) cpu.r[BYTEREG[opcode & 7]] = fetchb(); NEXT;
+    RANGE(0xB8, 0xBF) setreg(WORDREG[opcode & 7], fetchw()); NEXT;
+    RANGE(0xC0, 0xC1) spare(opcode); NEXT;
+    AT(0xC2) ret(false, true); NEXT;
+    AT(0xC3) ret(false, false); NEXT;
+    AT(0xC4) les(); NEXT;
+    AT(0xC5) lds(); NEXT;
+    AT(0xC6) movrmimm8(); NEXT;
+    AT(0xC7) movrmimm16(); NEXT;
+    RANGE(0xC8, 0xC9) spare(opcode); NEXT;
+    AT(0xCA) ret(true, true); NEXT;
+    AT(0xCB) ret(true, false); NEXT;
+    AT(0xCC) int3(); NEXT;
+    AT(0xCD) intn(); NEXT;
+    AT(0xCE) into(); NEXT;
+    AT(0xCF) iret(); NEXT;
+    AT(0xD0) shiftgroup<uint8_t>(opcode, false); NEXT;
+    AT(0xD1) shiftgroup<uint16_t>(opcode, false); NEXT;
+    AT(0xD2) shiftgroup<uint8_t>(opcode, true); NEXT;
+    AT(0xD3) shiftgroup<uint16_t>(opcode, true); NEXT;
+    RANGE(0xD4, 0xD5) notim(opcode); NEXT;                      // AAM, AAD
+    AT(0xD6) spare(opcode); NEXT;
+    AT(0xD7) xlat(); NEXT;
+    AT(0xD8) notim(opcode); NEXT;
+    RANGE(0xD9, 0xDF) spare(opcode); NEXT;
+    RANGE(0xE0, 0xE3) loop(opcode); NEXT;
+    AT(0xE4) inio(fetchb(), 1); NEXT;
+    AT(0xE5) inio(fetchb(), 2); NEXT;
+    AT(0xE6) outio(fetchb(), cpu.r[AL], 1); NEXT;
+    AT(0xE7) outio(fetchb(), reg(AX), 2); NEXT;
+    AT(0xE8) callnear(); NEXT;
+    AT(0xE9) jmpnear(); NEXT;
+    AT(0xEA) jmpfar(); NEXT;
+    AT(0xEB) jshort(true); NEXT;
+    AT(0xEC) inio(reg(DX), 1); NEXT;
+    AT(0xED) inio(reg(DX), 2); NEXT;
+    AT(0xEE) outio(reg(DX), cpu.r[AL], 1); NEXT;
+    AT(0xEF) outio(reg(DX), reg(AX), 2); NEXT;
+    AT(0xF0)                                                    // breakpoint trap
         settle();
         hooks.breakpt();
         cpu.fastend = 0;
         if (cpu.finished)
-            return;
+            NEXT;
         opcode = cpu.dumpt;
         goto again;
-    case 0xF1: spare(opcode); break;
-    case 0xF2 ... 0xF3: repeat(opcode); break;
-    case 0xF4: hlt(); break;
-    case 0xF5: cmc(); break;
-    case 0xF6: group3<uint8_t>(opcode); break;
-    case 0xF7: group3<uint16_t>(opcode); break;
-    case 0xF8: clc(); break;
-    case 0xF9: stc(); break;
-    case 0xFA: cpu.intf = 0; break;
-    case 0xFB: cpu.intf = 1; checkint(); break;
-    case 0xFC: cpu.dirf = 0; break;
-    case 0xFD: cpu.dirf = 1; break;
-    case 0xFE: groupfe(opcode); break;
-    default: groupff(opcode); break;
+    AT(0xF1) spare(opcode); NEXT;
+    RANGE(0xF2, 0xF3) repeat(opcode); NEXT;
+    AT(0xF4) hlt(); NEXT;
+    AT(0xF5) cmc(); NEXT;
+    AT(0xF6) group3<uint8_t>(opcode); NEXT;
+    AT(0xF7) group3<uint16_t>(opcode); NEXT;
+    AT(0xF8) clc(); NEXT;
+    AT(0xF9) stc(); NEXT;
+    AT(0xFA) cpu.intf = 0; NEXT;
+    AT(0xFB) cpu.intf = 1; checkint(); NEXT;
+    AT(0xFC) cpu.dirf = 0; NEXT;
+    AT(0xFD) cpu.dirf = 1; NEXT;
+    AT(0xFE) groupfe(opcode); NEXT;
+    AT(0xFF) groupff(opcode); NEXT;
+
     }
 }
 
@@ -317,7 +373,7 @@ template <bool tracing> HOT static void cycle()
         outofrange(d);
         return;
     }
-    execute(opcode);
+    execute<false>(opcode);
     if (cpu.ovr) [[unlikely]]
         endoverride();
     settle();
@@ -343,7 +399,7 @@ static void run()
             setfastend();
             continue;
         }
-        execute(cpu.m[cpu.pcx++]);
+        execute<true>(cpu.m[cpu.pcx++]);
     }
 }
 
