@@ -69,9 +69,9 @@ template <unsigned o, unsigned form> HOT void family()
 
 // 80-83: the immediate group; the r/m operand is destination and first.
 // Each operation is its own instance, so the flag rules inline.
-template <unsigned o> HOT void immop(int opcode)
+template <int opcode, unsigned o> HOT void immop()
 {
-    if (opcode == 0x80 || opcode == 0x82) {
+    if constexpr (opcode == 0x80 || opcode == 0x82) {
         Operands a = by();
         if (opcode == 0x82 && (o == OPOR || o == OPAND || o == OPXOR)) {
             spare(opcode);
@@ -87,17 +87,17 @@ template <unsigned o> HOT void immop(int opcode)
     }
 }
 
-HOT void immgroup(int opcode)
+template <int opcode> HOT void immgroup()
 {
     switch (regfield()) {
-    case OPADD: immop<OPADD>(opcode); break;
-    case OPOR: immop<OPOR>(opcode); break;
-    case OPADC: immop<OPADC>(opcode); break;
-    case OPSBB: immop<OPSBB>(opcode); break;
-    case OPAND: immop<OPAND>(opcode); break;
-    case OPSUB: immop<OPSUB>(opcode); break;
-    case OPXOR: immop<OPXOR>(opcode); break;
-    default: immop<OPCMP>(opcode); break;
+    case OPADD: immop<opcode, OPADD>(); break;
+    case OPOR: immop<opcode, OPOR>(); break;
+    case OPADC: immop<opcode, OPADC>(); break;
+    case OPSBB: immop<opcode, OPSBB>(); break;
+    case OPAND: immop<opcode, OPAND>(); break;
+    case OPSUB: immop<opcode, OPSUB>(); break;
+    case OPXOR: immop<opcode, OPXOR>(); break;
+    default: immop<opcode, OPCMP>(); break;
     }
 }
 

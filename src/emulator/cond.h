@@ -126,7 +126,7 @@ template <typename T> HOT T logic(T r)
 }
 
 // The flags of the record, or none for an invalid operator.
-inline bool evaluate(Flags &f)
+HOT bool evaluate(Flags &f)
 {
     switch (cpu.op) {
     case ADDW: f = ruleadd<uint16_t>(cpu.x, cpu.y, 0); setl(uint32_t(cpu.x) + cpu.y); break;
@@ -187,12 +187,10 @@ HOT void carrynow()
     if (cpu.ccvalid == 0) {
         cc();
     } else if (cpu.ccvalid == CCPENDING) {
-        switch (cpu.op) {
-        case ADDW: case ADCW: cpu.cf = (uint32_t(cpu.x) + cpu.y + (cpu.op == ADCW ? cpu.z : 0)) >> 16 & 1; break;
-        case SUBW: case SBBW: cpu.cf = uint32_t(cpu.x) < uint32_t(cpu.y) + (cpu.op == SBBW ? cpu.z : 0); break;
-        case LOGW: case LOGB: cpu.cf = 0; break;
-        case INCW: case INCB: case DECW: case DECB: break;
-        default: cc(); break;
-        }
+        Flags f;
+        if (evaluate(f))
+            cpu.cf = f.cf;
+        else
+            cc();
     }
 }
