@@ -19,8 +19,8 @@ struct Modrm {
     uint8_t memory;             // a memory operand (mod 0-2)
     uint8_t regw, regb;         // reg field as register index / byte offset
     uint8_t rmw, rmb;           // r/m field likewise (register forms)
-    uint8_t pad[2];             // 16 bytes an entry: the index is a shift
-};
+    uint8_t regwat, rmwat;      // byte offsets in r of the word registers
+};                              // (16 bytes an entry: the index is a shift)
 static_assert(sizeof(Modrm) == 16);
 
 constexpr std::array<Modrm, 256> makemodrm()
@@ -33,6 +33,8 @@ constexpr std::array<Modrm, 256> makemodrm()
         e.regb = BYTEREG[reg];
         e.rmw = WORDREG[rm];
         e.rmb = BYTEREG[rm];
+        e.regwat = uint8_t(2 * e.regw);
+        e.rmwat = uint8_t(2 * e.rmw);
         e.memory = mod != 3;
         if (e.memory) {
             constexpr uint8_t base[8] = {BX, BX, BP, BP, SI, DI, BP, BX};
@@ -89,9 +91,9 @@ template <typename T> HOT Operands decode()
         o.eapc = at(xs, o.EA);
     } else {
         o.EA = wide ? e.rmw : e.rmb;
-        o.eapc = cpu.r + (wide ? 2 * e.rmw : e.rmb);
+        o.eapc = cpu.r + (wide ? e.rmwat : e.rmb);
     }
-    o.rap = cpu.r + (wide ? 2 * e.regw : e.regb);
+    o.rap = cpu.r + (wide ? e.regwat : e.regb);
     o.EOP = wide ? word(o.eapc) : *o.eapc;
     o.ROP = wide ? word(o.rap) : *o.rap;
     return o;
