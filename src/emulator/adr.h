@@ -12,7 +12,8 @@ constexpr uint8_t BYTEREG[8] = {AL, CL, DL, BL, AH, CH, DH, BH};
 
 // Everything a ModR/M value fixes, one entry for each of the 256 values.
 struct Modrm {
-    uint8_t base, index;        // word registers added to the offset...
+    uint8_t base, index;        // byte offsets in r of the word registers
+                                // added to the offset...
     uint16_t basemask, indexmask;  // ...when their mask is 0xFFFF
     uint8_t disp;               // displacement bytes: 0, 1 (sign-extended) or 2
     uint8_t stack;              // the default segment is SS, not DS
@@ -39,9 +40,9 @@ constexpr std::array<Modrm, 256> makemodrm()
         if (e.memory) {
             constexpr uint8_t base[8] = {BX, BX, BP, BP, SI, DI, BP, BX};
             constexpr uint8_t index[8] = {SI, DI, SI, DI, 0, 0, 0, 0};
-            e.base = base[rm];
+            e.base = uint8_t(2 * base[rm]);
             e.basemask = 0xFFFF;
-            e.index = index[rm];
+            e.index = uint8_t(2 * index[rm]);
             e.indexmask = rm < 4 ? 0xFFFF : 0;
             e.stack = rm == 2 || rm == 3 || (rm == 6 && mod != 0);
             e.disp = uint8_t(mod);
@@ -87,7 +88,7 @@ template <typename T> HOT Operands decode()
             cpu.pcx += 2;
         }
         uint16_t xs = e.stack ? cpu.ss : cpu.ds;
-        o.EA = uint16_t((reg(e.base) & e.basemask) + (reg(e.index) & e.indexmask) + d);
+        o.EA = uint16_t((word(cpu.r + e.base) & e.basemask) + (word(cpu.r + e.index) & e.indexmask) + d);
         o.eapc = at(xs, o.EA);
     } else {
         o.EA = wide ? e.rmw : e.rmb;
