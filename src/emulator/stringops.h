@@ -1,6 +1,8 @@
 // String instructions and the repeat prefixes.
 #pragma once
 
+#include <type_traits>
+
 #include "cond.h"
 #include "hooks.h"
 #include "store.h"
@@ -10,46 +12,53 @@ inline bool isstring(int opcode)
     return (opcode >= 0xA4 && opcode <= 0xA7) || (opcode >= 0xAA && opcode <= 0xAF);
 }
 
-// One step of string instruction `opcode`.  Source DS:SI, destination ES:DI;
-// SI and DI move by the width, backwards when the direction flag is set.
-// Returns whether a comparison's difference is 0 (ZF).
-template <int opcode> inline bool repstep()
-{
-    bool zero = false;
-    uint16_t si = reg(SI), di = reg(DI);
-    constexpr int width = (opcode & 1) + 1;
-    uint16_t step = uint16_t(cpu.dirf ? -width : width);
-    uint8_t *src = at(cpu.ds, si), *dst = at(cpu.es, di);
-    switch (opcode) {
-    case 0xA4: *dst = *src; break;
-    case 0xA5: xstore(dst, src); break;
-    case 0xA6: zero = sub<uint8_t>(*src, *dst) == 0; break;
-    case 0xA7: zero = sub<uint16_t>(word(src), word(dst)) == 0; break;
-    case 0xAA: *dst = cpu.r[AL]; break;
-    case 0xAB: putword(dst, reg(AX)); break;
-    case 0xAC: cpu.r[AL] = *src; break;
-    case 0xAD: setreg(AX, word(src)); break;
-    case 0xAE: zero = sub<uint8_t>(cpu.r[AL], *dst) == 0; break;
-    case 0xAF: zero = sub<uint16_t>(reg(AX), word(dst)) == 0; break;
-    }
-    if (opcode != 0xAA && opcode != 0xAB && opcode != 0xAE && opcode != 0xAF)
-        setreg(SI, uint16_t(si + step));
-    if (opcode != 0xAC && opcode != 0xAD)
-        setreg(DI, uint16_t(di + step));
-    return zero;
-}
-
-// The string instruction run CX times; the comparing ones stop early when
-// ZF is `stopat` after a step.
-template <int opcode> inline void repeatloop(uint8_t stopat)
+// The string instruction `opcode` run `count` times, or until a comparison's
+// ZF is `stopat`; 0 for a single run without the prefix.  Source DS:SI,
+// destination ES:DI; SI and DI move by the width, backwards when the
+// direction flag is set.  SI, DI and CX are held in the host's registers
+// during the loop (the string's stores go to memory, never to r), and a
+// comparison's record is stored once, for the last step: it is the one that
+// stands after the instruction.
+template <int opcode> HOT void strings(bool repeated, uint8_t stopat)
 {
     constexpr bool compares = opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF;
-    for (uint16_t cx = reg(CX); cx != 0;) {
-        bool zero = repstep<opcode>();
-        setreg(CX, --cx);
-        if (compares && zero == stopat)
-            break;
+    constexpr int width = (opcode & 1) + 1;
+    using T = std::conditional_t<width == 2, uint16_t, uint8_t>;
+    uint16_t step = uint16_t(cpu.dirf ? -width : width);
+    uint16_t si = reg(SI), di = reg(DI), cx = repeated ? reg(CX) : 1;
+    T a = 0, b = 0;
+    bool compared = false;
+    while (cx != 0) {
+        uint8_t *src = at(cpu.ds, si), *dst = at(cpu.es, di);
+        switch (opcode) {
+        case 0xA4: *dst = *src; break;
+        case 0xA5: xstore(dst, src); break;
+        case 0xA6: a = *src; b = *dst; break;
+        case 0xA7: a = word(src); b = word(dst); break;
+        case 0xAA: *dst = cpu.r[AL]; break;
+        case 0xAB: putword(dst, reg(AX)); break;
+        case 0xAC: cpu.r[AL] = *src; break;
+        case 0xAD: setreg(AX, word(src)); break;
+        case 0xAE: a = cpu.r[AL]; b = *dst; break;
+        case 0xAF: a = reg(AX); b = word(dst); break;
+        }
+        if (opcode != 0xAA && opcode != 0xAB && opcode != 0xAE && opcode != 0xAF)
+            si = uint16_t(si + step);
+        if (opcode != 0xAC && opcode != 0xAD)
+            di = uint16_t(di + step);
+        cx--;
+        if (compares) {
+            compared = true;
+            if ((a == b) == stopat && repeated)
+                break;
+        }
     }
+    setreg(SI, si);
+    setreg(DI, di);
+    if (repeated)
+        setreg(CX, cx);
+    if (compares && compared)
+        sub<T>(a, b);
 }
 
 // Runs F<opcode>::run for the string opcode `opcode`.
@@ -69,15 +78,12 @@ template <template <int> class F, typename... A> inline void forstring(int opcod
     }
 }
 
-template <int opcode> struct Once {
-    static void run() { repstep<opcode>(); }
-};
 template <int opcode> struct Repeated {
-    static void run(uint8_t stopat) { repeatloop<opcode>(stopat); }
+    static void run(uint8_t stopat) { strings<opcode>(true, stopat); }
 };
 
-// One step of string instruction `opcode` (A4-A7, AA-AF).
-inline void rep(int opcode) { forstring<Once>(opcode); }
+// A4-A7, AA-AF without a prefix: one step.
+template <int opcode> HOT void stringonce() { strings<opcode>(false, 0); }
 
 // F2, F3: the string instruction that follows runs CX times; the comparing
 // ones stop early when ZF turns 0 (F3) or 1 (F2).  Each comparison sets the
