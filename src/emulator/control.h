@@ -71,16 +71,16 @@ template <int opcode> HOT bool condition()
 template <int opcode> HOT void jcc() { jshort(condition<opcode>()); }
 
 // E0-E3.
-inline void loop(int opcode)
+template <int opcode> HOT void loop()
 {
-    if (opcode == 0xE3) {
+    if constexpr (opcode == 0xE3) {
         jshort(reg(CX) == 0);
         return;
     }
     uint16_t cx = uint16_t(reg(CX) - 1);
     setreg(CX, cx);
     bool taken = cx != 0;
-    if (opcode != 0xE2) {
+    if constexpr (opcode != 0xE2) {
         flagsnow();
         taken = taken && cpu.zerof == (opcode == 0xE1);
     }
