@@ -11,11 +11,20 @@ static void nothing() {}
 static void nothingint(int) {}
 static void nothingprint(int, const char *, size_t) {}
 
+// Without a tracer no breakpoint is ever planted, so every trap byte (a
+// program's own LOCK prefix too) is a wrong one.
+static void nobreakpoint()
+{
+    snprintf(cpu.errbuf, sizeof cpu.errbuf, "Wrong breakpoint");
+    hooks.erroutine();
+    endrun(1);
+}
+
 Hooks hooks;
 
 void resethooks()
 {
-    hooks = Hooks{nothing, nothing, nothing, nothing, nothingint, nothing, nothingint, nothingprint, nothingint};
+    hooks = Hooks{nothing, nothing, nothing, nothing, nothingint, nobreakpoint, nothingint, nothingprint, nothingint};
 }
 
 static const bool hooksready = (resethooks(), true);

@@ -1,7 +1,9 @@
 // Everything that leaves the emulator goes through these hooks.  The
 // emulator does no input or output and never ends the process itself: the
 // simulator and the tracer install their own hooks, tests install fakes that
-// record.  Every hook starts out as a harmless no-op.
+// record.  Every hook starts out as a harmless no-op, except the breakpoint
+// trap: with no tracer to plant breakpoints it reports "Wrong breakpoint" and
+// ends the run.
 #pragma once
 
 #include <cstddef>

@@ -65,6 +65,16 @@ TEST_F(Kolpa, HaltEndsWithStatusZero)
     EXPECT_EQ(0, r.status);
 }
 
+// The simulator plants no breakpoints: a trap byte (a LOCK prefix) is a
+// wrong breakpoint.
+TEST_F(Kolpa, TrapByteIsAWrongBreakpoint)
+{
+    Ran r = run(Code().bytes({0xF0, 0x90}).hlt(), Data());
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("Wrong breakpoint\n", r.err);
+    EXPECT_EQ(1, r.status);
+}
+
 // The call number is the low byte of the word; 200 is -56 as a signed byte.
 TEST_F(Kolpa, UnimplementedCall)
 {
