@@ -54,8 +54,9 @@ template <int opcode> HOT bool holds(Flags f)
 template <int opcode> HOT bool condition()
 {
     if (cpu.ccvalid == CCPENDING) {
+        if (cpu.op == SUBW)                 // the usual one first, without a table
+            return holds<opcode>(rulesub<uint16_t>(cpu.x, cpu.y, 0));
         switch (cpu.op) {
-        case SUBW: return holds<opcode>(rulesub<uint16_t>(cpu.x, cpu.y, 0));
         case SUBB: return holds<opcode>(rulesub<uint8_t>(cpu.xc, cpu.yc, 0));
         case INCW: return holds<opcode>(ruleinc<uint16_t>(cpu.x));
         case DECW: return holds<opcode>(ruledec<uint16_t>(cpu.x));

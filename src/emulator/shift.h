@@ -7,77 +7,89 @@
 #include "cond.h"
 #include "hooks.h"
 
-// One step of shift or rotate `o` (the reg field) on v; sets CF, and OF
-// when `setof`.
-template <typename T> HOT T shiftstep(unsigned o, T v, bool setof)
+// One step of shift or rotate `o` (the reg field) on v, with the carry flag
+// in cf; gives the overflow rule's value in of.
+template <typename T, unsigned o> HOT T shiftstep(T v, uint8_t &cf, unsigned &of)
 {
     constexpr unsigned top = TOP<T>;
     unsigned msb = (v & top) != 0, next = (v & (top >> 1)) != 0, lsb = v & 1;
     T r;
-    unsigned of;
     switch (o) {
     case 0:                                                 // ROL
         r = T(v << 1 | msb);
-        cpu.cf = uint8_t(msb);
+        cf = uint8_t(msb);
         of = msb ^ next;
         break;
     case 1:                                                 // ROR
         r = T(v >> 1 | (lsb ? top : 0));
-        cpu.cf = uint8_t(lsb);
+        cf = uint8_t(lsb);
         of = msb ^ lsb;
         break;
     case 2:                                                 // RCL
-        r = T(v << 1 | cpu.cf);
+        r = T(v << 1 | cf);
         of = msb ^ next;
-        cpu.cf = uint8_t(msb);
+        cf = uint8_t(msb);
         break;
     case 3:                                                 // RCR
-        r = T(v >> 1 | (cpu.cf ? top : 0));
-        of = msb ^ cpu.cf;
-        cpu.cf = uint8_t(lsb);
+        r = T(v >> 1 | (cf ? top : 0));
+        of = msb ^ cf;
+        cf = uint8_t(lsb);
         break;
     case 4:                                                 // SHL, SAL
         r = T(v << 1);
-        cpu.cf = uint8_t(msb);
+        cf = uint8_t(msb);
         of = msb ^ next;
         break;
     case 5:                                                 // SHR
         r = T(v >> 1);
-        cpu.cf = uint8_t(lsb);
+        cf = uint8_t(lsb);
         of = msb;
         break;
     default:                                                // SAR
         r = T(v >> 1 | (v & top));
-        cpu.cf = uint8_t(lsb);
+        cf = uint8_t(lsb);
         of = 0;
         break;
     }
-    if (setof)
-        cpu.ovf = uint8_t(of);
     return r;
 }
 
-// D0-D3.  By 1 a step sets CF and OF; by CL the step is repeated CL times
-// (0-255, not reduced), updating CF only, and SAR clears OF afterwards.
+// By 1 a step sets CF and OF; by CL the step is repeated CL times (0-255,
+// not reduced), updating CF only, and SAR clears OF afterwards.
+template <typename T, unsigned o> HOT void shift(const Operands &a, bool bycl)
+{
+    flagsnow();
+    uint8_t cf = cpu.cf;
+    unsigned of = 0;
+    T v = T(a.EOP);
+    if (!bycl) {
+        v = shiftstep<T, o>(v, cf, of);
+        cpu.ovf = uint8_t(of);
+    } else {
+        for (unsigned n = cpu.r[CL]; n > 0; n--)
+            v = shiftstep<T, o>(v, cf, of);
+        if (o == 7)
+            cpu.ovf = 0;
+    }
+    cpu.cf = cf;
+    storerm<T>(a, v);
+}
+
+// D0-D3, each operation its own instance.
 template <typename T> HOT void shiftgroup(int opcode, bool bycl)
 {
     unsigned o = regfield();
     Operands a = decode<T>();
-    if (o == 6) {
-        spare(opcode);
-        return;
+    switch (o) {
+    case 0: shift<T, 0>(a, bycl); break;
+    case 1: shift<T, 1>(a, bycl); break;
+    case 2: shift<T, 2>(a, bycl); break;
+    case 3: shift<T, 3>(a, bycl); break;
+    case 4: shift<T, 4>(a, bycl); break;
+    case 5: shift<T, 5>(a, bycl); break;
+    case 6: spare(opcode); break;
+    default: shift<T, 7>(a, bycl); break;
     }
-    flagsnow();
-    T v = T(a.EOP);
-    if (!bycl) {
-        v = shiftstep<T>(o, v, true);
-    } else {
-        for (unsigned n = cpu.r[CL]; n > 0; n--)
-            v = shiftstep<T>(o, v, false);
-        if (o == 7)
-            cpu.ovf = 0;
-    }
-    storerm<T>(a, v);
 }
 
 // F6 and F7 /4, /5.  CF and OF tell whether the high half carries anything
