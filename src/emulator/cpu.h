@@ -39,7 +39,7 @@ struct Cpu {
     uint16_t x, y, z;
     uint8_t xc, yc, zc;
     int32_t l;
-    int ccvalid;
+    int ccvalid;                    // 0, 1, or 2 while a record waits (cond.h)
 
     // The results of operand decoding (EA, EOP, ROP and the references
     // eapc, rapc, rapw) live in the handler's registers: the decoders return

@@ -133,4 +133,29 @@ TEST(Run, InterpEndsLikeTheSteppedMachine)
     EXPECT_GT(compared, 1000);
 }
 
+// Flags are evaluated only when read, but whatever the host sees during a
+// run finds them current: the system call, a report and the end of the run.
+std::vector<std::string> seen;
+
+void look(const char *who)
+{
+    char line[48];
+    snprintf(line, sizeof line, "%s %03X %d", who, flagword(), cpu.ccvalid);
+    seen.push_back(line);
+}
+
+TEST_F(Machine, HooksSeeTheFlagsOfTheLastInstruction)
+{
+    seen.clear();
+    hooks.syscal = [] { look("sys"); };
+    hooks.erroutine = [] { look("report"); };
+    hooks.finish = [](int) { look("end"); };
+    given("AX=0001 BX=0002");
+    // CMP AX,BX; SYS; INC AX; undefined 60; SUB AX,AX; HLT
+    code("3B C3 0F 40 60 2B C0 F4");
+    interp();
+    std::vector<std::string> expected = {"sys 081 1", "report 001 1", "end 040 1"};
+    EXPECT_EQ(seen, expected);
+}
+
 } // namespace
