@@ -69,6 +69,56 @@ struct Operands {
     bool memory;        // the r/m operand is in memory
 };
 
+// A memory operand: its offset and its location.
+struct Address {
+    uint16_t EA;
+    uint8_t *eapc;
+};
+
+// The memory operand of ModR/M value v (mod 0-2; the reg field is 0), its
+// displacement read at pcx.  One instance per form, so that each adds just
+// its own registers.
+template <uint8_t v> HOT Address addressof()
+{
+    constexpr Modrm e = MODRM[v];
+    uint16_t ea = 0;
+    if constexpr (e.disp == 1) {
+        ea = uint16_t(int8_t(cpu.m[cpu.pcx]));
+        cpu.pcx += 1;
+    } else if constexpr (e.disp == 2) {
+        ea = word(cpu.m + cpu.pcx);
+        cpu.pcx += 2;
+    }
+    if constexpr (e.basemask != 0)
+        ea = uint16_t(ea + word(cpu.r + e.base));
+    if constexpr (e.indexmask != 0)
+        ea = uint16_t(ea + word(cpu.r + e.index));
+    return {ea, at(e.stack ? cpu.ss : cpu.ds, ea)};
+}
+
+#define ADDRESSFORMS(mod)                                                    \
+    case mod | 0: return addressof<mod | 0>();                              \
+    case mod | 1: return addressof<mod | 1>();                              \
+    case mod | 2: return addressof<mod | 2>();                              \
+    case mod | 3: return addressof<mod | 3>();                              \
+    case mod | 4: return addressof<mod | 4>();                              \
+    case mod | 5: return addressof<mod | 5>();                              \
+    case mod | 6: return addressof<mod | 6>();                              \
+    case mod | 7: return addressof<mod | 7>();
+
+// The memory operand of ModR/M value v (below 0xC0).
+[[gnu::noinline]] inline Address address(uint8_t v)
+{
+    switch (v & 0xC7) {
+    ADDRESSFORMS(0x00)
+    ADDRESSFORMS(0x40)
+    ADDRESSFORMS(0x80)
+    default: __builtin_unreachable();
+    }
+}
+
+#undef ADDRESSFORMS
+
 // Reads the ModR/M byte and its displacement and locates both operands;
 // T is uint16_t for a word operation (wd), uint8_t for a byte one (by).
 template <typename T> HOT Operands decode()
@@ -79,17 +129,9 @@ template <typename T> HOT Operands decode()
     Operands o;
     o.memory = v < 0xC0;
     if (o.memory) {
-        uint16_t d = 0;
-        if (e.disp == 1) {
-            d = uint16_t(int8_t(cpu.m[cpu.pcx]));
-            cpu.pcx += 1;
-        } else if (e.disp == 2) {
-            d = word(cpu.m + cpu.pcx);
-            cpu.pcx += 2;
-        }
-        uint16_t xs = e.stack ? cpu.ss : cpu.ds;
-        o.EA = uint16_t((word(cpu.r + e.base) & e.basemask) + (word(cpu.r + e.index) & e.indexmask) + d);
-        o.eapc = at(xs, o.EA);
+        Address m = address(v);
+        o.EA = m.EA;
+        o.eapc = m.eapc;
     } else {
         o.EA = wide ? e.rmw : e.rmb;
         o.eapc = cpu.r + (wide ? e.rmwat : e.rmb);
