@@ -349,6 +349,7 @@ static void countdown()
     uint32_t n = uint32_t(cpu.instrcount) - 1;
     cpu.instrcount = int32_t(n);
     if ((n & 0x3FFF) == 0) {
+        settle();
         snprintf(cpu.errbuf, sizeof cpu.errbuf, "Telstop %3d", int((cpu.instrcount / 0x4000) & 0xFF));
         hooks.meldroutine();
         if (cpu.instrcount == 0)
@@ -391,6 +392,7 @@ template <bool tracing> HOT static void cycle()
     int opcode = cpu.m[cpu.pcx++];
     if (tracing) {
         if (cpu.stopvlag) {
+            settle();
             hooks.dump();
             if (cpu.finished)
                 return;
@@ -408,10 +410,14 @@ template <bool tracing> HOT static void cycle()
     execute<false>(opcode);
     if (cpu.ovr) [[unlikely]]
         endoverride();
-    settle();
 }
 
-void step() { cycle<true>(); }
+// A single step leaves the flags current: its caller looks at the machine.
+void step()
+{
+    cycle<true>();
+    settle();
+}
 
 // The untraced run.  A pass below fastend fetches and executes at once; any
 // other goes through the whole cycle.  An override prefix executed the fast
@@ -441,6 +447,7 @@ void interp()
     if (cpu.traceflag || cpu.stopvlag) {
         while (!cpu.finished)
             cycle<true>();
+        settle();
     } else {
         setfastend();
         run();

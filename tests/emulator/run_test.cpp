@@ -134,7 +134,8 @@ TEST(Run, InterpEndsLikeTheSteppedMachine)
 }
 
 // Flags are evaluated only when read, but whatever the host sees during a
-// run finds them current: the system call, a report and the end of the run.
+// run finds them current: the system call, a report, the end of the run and,
+// under the tracer, its stop before each instruction.
 std::vector<std::string> seen;
 
 void look(const char *who)
@@ -146,16 +147,24 @@ void look(const char *who)
 
 TEST_F(Machine, HooksSeeTheFlagsOfTheLastInstruction)
 {
-    seen.clear();
-    hooks.syscal = [] { look("sys"); };
-    hooks.erroutine = [] { look("report"); };
-    hooks.finish = [](int) { look("end"); };
-    given("AX=0001 BX=0002");
-    // CMP AX,BX; SYS; INC AX; undefined 60; SUB AX,AX; HLT
-    code("3B C3 0F 40 60 2B C0 F4");
-    interp();
-    std::vector<std::string> expected = {"sys 081 1", "report 001 1", "end 040 1"};
-    EXPECT_EQ(seen, expected);
+    for (bool traced : {false, true}) {
+        SetUp();
+        seen.clear();
+        hooks.syscal = [] { look("sys"); };
+        hooks.erroutine = [] { look("report"); };
+        hooks.finish = [](int) { look("end"); };
+        hooks.dump = [] { look("dump"); };
+        cpu.traceflag = cpu.stopvlag = traced;
+        given("AX=0001 BX=0002");
+        // CMP AX,BX; SYS; INC AX; undefined 60; SUB AX,AX; HLT
+        code("3B C3 0F 40 60 2B C0 F4");
+        interp();
+        std::vector<std::string> expected = {"sys 081 1", "report 001 1", "end 040 1"};
+        if (traced)
+            expected = {"dump 000 0", "dump 081 1", "sys 081 1", "dump 081 1", "dump 001 1",
+                        "report 001 1", "dump 001 1", "dump 040 1", "end 040 1"};
+        EXPECT_EQ(seen, expected) << (traced ? "traced" : "untraced");
+    }
 }
 
 } // namespace
