@@ -13,6 +13,7 @@ inline void depth(int how)
     if (cpu.traceflag) {
         settle();
         hooks.procdepth(how);
+        cpu.fastend = 0;
     }
 }
 

@@ -73,12 +73,12 @@ struct Cpu {
     uint8_t finished;
     int status;
 
-    // While pcx is below fastend, a pass of the untraced cycle needs none of
-    // its checks: the fetch position needs no wrap at 1 MB, the opcode lies
-    // inside the code range, no override is in force and the run goes on.
-    // 0 sends the next pass through all the checks, which recompute it; so
-    // does whatever changes the code segment, ends the run or calls out of
-    // the emulator.
+    // While pcx is below fastend, a pass of the cycle needs none of its
+    // checks: the fetch position needs no wrap at 1 MB, the opcode lies
+    // inside the code range, no override is in force, the tracer is not to
+    // stop and the run goes on.  0 sends the next pass through all the
+    // checks, which recompute it; so does whatever changes the code segment,
+    // ends the run or calls out of the emulator.
     uint32_t fastend;
 
     char errbuf[256];               // text of the message being reported
@@ -121,7 +121,7 @@ HOT void setfastend()
     int64_t end = int64_t(cpu.cs16) + cpu.codelength;
     if (end > MEMSIZE)
         end = MEMSIZE;
-    if (end < 0 || cpu.ovr || cpu.finished)
+    if (end < 0 || cpu.ovr || cpu.finished || cpu.stopvlag)
         end = 0;
     cpu.fastend = uint32_t(end);
 }

@@ -119,14 +119,30 @@ HOT static void groupff(int opcode)
     AT(e) family<o, 4>(); NEXT;                                             \
     AT(f) family<o, 5>(); NEXT;
 
+// Whether the next pass needs none of the cycle's checks (pcx below
+// fastend) and, for the tracer, brings no count-down report: then the
+// tracer's count is taken down here.
+template <bool tracing> HOT bool fastpass()
+{
+    if (cpu.pcx >= cpu.fastend) [[unlikely]]
+        return false;
+    if constexpr (tracing) {
+        uint32_t n = uint32_t(cpu.instrcount) - 1;
+        if (!cpu.traceflag || (n & 0x3FFF) == 0) [[unlikely]]
+            return false;
+        cpu.instrcount = int32_t(n);
+    }
+    return true;
+}
+
 // The end of an instruction.  Threaded, the next one follows at once when
-// its pass needs none of the cycle's checks (pcx below fastend): its opcode
-// is fetched and its handler reached through the table, not through the top
-// of a loop.  Otherwise the call returns.
+// its pass is a fast one: its opcode is fetched and its handler reached
+// through the table, not through the top of a loop.  Otherwise the call
+// returns.
 #define NEXT                                                                 \
     do {                                                                     \
         if constexpr (threaded) {                                            \
-            if (cpu.pcx >= cpu.fastend) [[unlikely]]                         \
+            if (!fastpass<tracing>())                                        \
                 return;                                                      \
             opcode = cpu.m[cpu.pcx++];                                       \
             goto *labels[opcode];                                            \
@@ -136,8 +152,9 @@ HOT static void groupff(int opcode)
     } while (0)
 
 // Executes the instruction whose opcode has been fetched; threaded, also
-// the instructions after it up to the first pass that needs the checks.
-template <bool threaded> static void execute(int opcode)
+// the instructions after it up to the first pass that needs the checks
+// (`tracing`: those of the tracer's run).
+template <bool threaded, bool tracing = false> static void execute(int opcode)
 {
     static const void *const labels[256] = {
         &&L0x00, &&L0x01, &&L0x02, &&L0x03, &&L0x04, &&L0x05, &&L0x06, &&L0x07,
@@ -419,37 +436,34 @@ void step()
     settle();
 }
 
-// The untraced run.  A pass below fastend fetches and executes at once; any
-// other goes through the whole cycle.  An override prefix executed the fast
-// way leaves the end of its own pass (endoverride) to the next pass, which
-// is always a checked one: the prefix zeroes fastend.
-static void run()
+// The run.  A fast pass fetches and executes at once; any other goes
+// through the whole cycle.  An override prefix executed the fast way leaves
+// the end of its own pass (endoverride) to the next pass, which is always a
+// checked one: the prefix zeroes fastend.
+template <bool tracing> static void run()
 {
+    setfastend();
     for (;;) {
-        if (cpu.pcx >= cpu.fastend) [[unlikely]] {
+        if (!fastpass<tracing>()) [[unlikely]] {
             if (cpu.ovr == 2)
                 endoverride();
             if (cpu.finished) {
                 settle();
                 return;
             }
-            cycle<false>();
+            cycle<tracing>();
             setfastend();
             continue;
         }
-        execute<true>(cpu.m[cpu.pcx++]);
+        execute<true, tracing>(cpu.m[cpu.pcx++]);
     }
 }
 
 void interp()
 {
     cpu.mask = 0xFF;
-    if (cpu.traceflag || cpu.stopvlag) {
-        while (!cpu.finished)
-            cycle<true>();
-        settle();
-    } else {
-        setfastend();
-        run();
-    }
+    if (cpu.traceflag || cpu.stopvlag)
+        run<true>();
+    else
+        run<false>();
 }

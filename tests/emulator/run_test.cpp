@@ -52,7 +52,9 @@ Snapshot snapshot()
 // A machine with pseudo-random registers, segments, flags, record and code
 // (the code is also the data at DS:BX, SS:SP and ES:DI).  The code segment
 // is at times near the top of memory, so that fetches wrap at 1 MB, and the
-// code range is at times short.
+// code range is at times short.  Some run under the tracer, with a count
+// that reaches a report or its end, and a few with the tracer stopping
+// before every instruction.
 void randommachine(uint64_t &s)
 {
     auto next = [&s] {
@@ -85,6 +87,14 @@ void randommachine(uint64_t &s)
     cpu.xc = uint8_t(next());
     cpu.yc = uint8_t(next());
     cpu.zc = next() & 1;
+    switch (next() % 8) {
+    case 0: cpu.traceflag = cpu.stopvlag = 1; break;
+    case 1: case 2: case 3:
+        cpu.traceflag = 1;
+        cpu.instrcount = int32_t(0x4000 * (next() % 3) + next() % 40);
+        break;
+    default: break;
+    }
     cpu.codelength = next() % 2 ? 0x7FFFFFFF : int32_t(uint16_t(cpu.pcx - cpu.cs16) + next() % 64);
     std::vector<uint8_t> body(next() % 200);
     for (uint8_t &b : body)
@@ -128,6 +138,8 @@ TEST(Run, InterpEndsLikeTheSteppedMachine)
         ASSERT_EQ(run.seen.finishes, stepped.seen.finishes) << "machine " << i;
         ASSERT_EQ(run.seen.pauses, stepped.seen.pauses) << "machine " << i;
         ASSERT_EQ(run.seen.breakpts, stepped.seen.breakpts) << "machine " << i;
+        ASSERT_EQ(run.seen.dumps, stepped.seen.dumps) << "machine " << i;
+        ASSERT_EQ(run.seen.depth, stepped.seen.depth) << "machine " << i;
         compared++;
     }
     EXPECT_GT(compared, 1000);
