@@ -7,13 +7,17 @@
 #include "move.h"
 #include "store.h"
 
-// The tracer follows every call, interrupt and return.
+// The tracer follows every call, interrupt and return: it reads only the
+// registers then, so a waiting record stays waiting (the hook makes the
+// flags current itself before it reports).  The run goes on the fast way
+// unless the tracer wants to stop before the next instruction or the run
+// has ended (a return on a wrong stack).
 inline void depth(int how)
 {
     if (cpu.traceflag) {
-        settle();
         hooks.procdepth(how);
-        cpu.fastend = 0;
+        if (cpu.stopvlag || cpu.finished)
+            cpu.fastend = 0;
     }
 }
 

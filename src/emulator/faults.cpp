@@ -7,6 +7,8 @@
 #include "cpu.h"
 #include "hooks.h"
 
+void flagsready() { settle(); }
+
 static void nothing() {}
 static void nothingint(int) {}
 static void nothingprint(int, const char *, size_t) {}

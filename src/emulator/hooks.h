@@ -13,7 +13,7 @@ struct Hooks {
     void (*meldroutine)();          // informational message in cpu.errbuf
     void (*erroutine)();            // error message in cpu.errbuf
     void (*syscal)();               // the SYS instruction
-    void (*procdepth)(int how);     // call (>0, distance back to it) or return (-1)
+    void (*procdepth)(int how);     // call (>0, distance back to it) or return (-1); flags may wait
     void (*breakpt)();              // F0 trap: sets cpu.dumpt, stops the tracer
     void (*pause)(int seconds);
     void (*print)(int fd, const char *text, size_t len);  // plain text to fd 1 or 2
@@ -29,6 +29,10 @@ void resethooks();
 // finish hook.  When the hook returns (a test), the instruction in progress
 // stops and interp returns.
 void endrun(int status);
+
+// Makes the flags current.  Every hook but procdepth is called with them
+// current; procdepth calls this before it reports or stops.
+void flagsready();
 
 // The reports of interrupts, missing instructions and fatal states.
 void interrupt(int n);              // "Interrupt %0X. Bad division?", returns

@@ -89,6 +89,7 @@ void checkret()
 {
     if (int16_t(reg(SP)) == bps.prstckpos[bps.prdepth])
         return;
+    flagsready();
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "Return on suspicious stack pointer prdepth %d", bps.prdepth);
     hooks.erroutine();
     if (cpu.traceflag)

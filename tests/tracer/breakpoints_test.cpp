@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "cond.h"
 #include "program.h"
 
 class BreakpointTest : public Program {
@@ -118,7 +119,16 @@ TEST_F(BreakpointTest, ReturnOnAnUnbalancedStackEndsTheRun)
         bps.prdepth = 1;
         bps.prstckpos[1] = 0x7FF6;
         setreg(SP, 0x7FF4);             // a word left on the stack
+        record<uint16_t>(SUBW, 1, 2, 0xFFFF);   // the flags of 1 - 2 still waiting
+        static void (*report)() = hooks.erroutine;
+        static int flagsatreport;
+        flagsatreport = -1;
+        hooks.erroutine = [] {
+            flagsatreport = cpu.ccvalid == 1 ? cpu.cf : -1;
+            report();
+        };
         procdepth(-1);
+        EXPECT_EQ(flagsatreport, 1);    // the report and the stop show them current
         EXPECT_EQ(traced.finishes, 1);
         EXPECT_EQ(traced.status, answer[0] == 'q' ? 0 : 1);
         EXPECT_NE(std::string(scr.window + pos(10, 22), 57).find("Return on suspicious stack pointer"),
