@@ -120,15 +120,15 @@ HOT static void groupff(int opcode)
     AT(f) family<o, 5>(); NEXT;
 
 // Whether the next pass needs none of the cycle's checks (pcx below
-// fastend) and, for the tracer, brings no count-down report: then the
-// tracer's count is taken down here.
+// fastend) and, for the tracer's count-down, brings no report: then the
+// count is taken down here.
 template <bool tracing> HOT bool fastpass()
 {
     if (cpu.pcx >= cpu.fastend) [[unlikely]]
         return false;
     if constexpr (tracing) {
         uint32_t n = uint32_t(cpu.instrcount) - 1;
-        if (!cpu.traceflag || (n & 0x3FFF) == 0) [[unlikely]]
+        if ((n & 0x3FFF) == 0) [[unlikely]]
             return false;
         cpu.instrcount = int32_t(n);
     }
@@ -459,11 +459,18 @@ template <bool tracing> static void run()
     }
 }
 
+// The tracer's run counts down; a stop flag without the tracer (nothing
+// counts down then) takes every pass through the whole cycle.
 void interp()
 {
     cpu.mask = 0xFF;
-    if (cpu.traceflag || cpu.stopvlag)
+    if (cpu.traceflag) {
         run<true>();
-    else
+    } else if (cpu.stopvlag) {
+        while (!cpu.finished)
+            cycle<true>();
+        settle();
+    } else {
         run<false>();
+    }
 }
