@@ -45,12 +45,7 @@ struct Cpu {
     // eapc, rapc, rapw) live in the handler's registers: the decoders return
     // them (Operands, adr.h), since nothing reads them after the instruction.
     // Likewise the handlers' scratch references xapc and stkp and the address
-    // xx.  These members stay null and 0; they are kept for the programs
-    // that look at the whole record.
-    uint8_t *eapc, *rapc, *rapw;
-    uint8_t *xapc;
-    uint32_t xx;
-    uint8_t *stkp;
+    // xx: they are locals of the handlers.
     int32_t l1, l2;                 // operands and results of word MUL and DIV
 
     // Run control.

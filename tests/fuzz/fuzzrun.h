@@ -77,17 +77,12 @@ inline const char *fuzzinvariant()
     // before each fetch, and one instruction takes it a few bytes further.
     if (cpu.pcx > 0x10FFEF)
         return "pcx beyond the highest CS:IP";
-    // The references of the last instruction stay in the image or in r: an
-    // access past the image would land in the rest of the machine record,
-    // where the address sanitizer cannot see it.
-    auto inm = [](const uint8_t *p) { return p >= cpu.m && p < cpu.m + MEMSIZE + MIRRORSIZE; };
-    auto inr = [](const uint8_t *p) { return p >= cpu.r && p < cpu.r + sizeof cpu.r; };
-    if (cpu.eapc && !inm(cpu.eapc) && !inr(cpu.eapc))
-        return "eapc outside the image and the registers";
-    if ((cpu.rapc && !inr(cpu.rapc)) || (cpu.rapw && !inr(cpu.rapw)))
-        return "rapc or rapw outside the registers";
-    if ((cpu.stkp && !inm(cpu.stkp)) || (cpu.xapc && !inm(cpu.xapc)))
-        return "stkp or xapc outside the image";
+    // A step ends with the flags current (or the start record untouched),
+    // never with a record waiting.
+    if (cpu.ccvalid > 1)
+        return "a flag record still waiting after the step";
+    if (cpu.fastend > MEMSIZE)
+        return "fastend beyond 1 MB";
     if (cpu.ovr > 2)
         return "override state out of range";
     return nullptr;
