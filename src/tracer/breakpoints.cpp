@@ -106,9 +106,11 @@ void procdepth(int n)
         bps.stckprdepth[bps.prdepth] = addrline(uint16_t(ip() - n));
         bps.prstckpos[bps.prdepth] = int16_t(reg(SP) - 2);
     } else {
-        checkret();
-        if (cpu.finished)
-            return;
+        if (int16_t(reg(SP)) != bps.prstckpos[bps.prdepth]) {
+            checkret();
+            if (cpu.finished)
+                return;
+        }
         bps.prdepth--;
     }
     if (bps.prdepth == bps.bprdepth)
