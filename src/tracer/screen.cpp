@@ -93,21 +93,32 @@ void wingo()
 
 // Row 10 from column 23 to the end of row 12: rewritten at every update,
 // because messages and the program's typed input are printed there directly.
-static bool forced(int i) { return i >= pos(10, 23) && i < pos(13, 0) && i % COLS != 80; }
+static bool forced(int r, int c) { return r >= 10 && r <= 12 && (r > 10 || c >= 23) && c != 80; }
 
+// Sends every character that differs from what the terminal shows, and the
+// forced band, with a cursor move before each run.  A row without the band
+// and without a change is passed over whole.
 void immain()
 {
     bool move = true;
-    for (int i = 0; i < SCREENSIZE; i++) {
-        if (scr.window[i] == scr.nwindow[i] && (i % COLS == 80 || !forced(i))) {
+    for (int r = 0; r < ROWS; r++) {
+        const char *now = scr.window + pos(r, 0);
+        char *shown = scr.nwindow + pos(r, 0);
+        if ((r < 10 || r > 12) && memcmp(now, shown, COLS) == 0) {
             move = true;
             continue;
         }
-        scr.nwindow[i] = scr.window[i];
-        if (move)
-            wmv(i / COLS, i % COLS);
-        putc(scr.window[i], scr.out);
-        move = false;
+        for (int c = 0; c < COLS; c++) {
+            if (now[c] == shown[c] && !forced(r, c)) {
+                move = true;
+                continue;
+            }
+            shown[c] = now[c];
+            if (move)
+                wmv(r, c);
+            putc_unlocked(now[c], scr.out);
+            move = false;
+        }
     }
 }
 
