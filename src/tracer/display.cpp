@@ -211,7 +211,10 @@ void winupdate()
     stack();
     depthlines();
     inputline();
-    std::replace(scr.window, scr.window + SCREENSIZE, '\0', ' ');
+    // The terminators the formatting left become blanks.
+    char *end = scr.window + SCREENSIZE;
+    for (char *p = scr.window; (p = static_cast<char *>(memchr(p, 0, size_t(end - p)))); p++)
+        *p = ' ';
     immain();
     wmv(15, 0);
 }
