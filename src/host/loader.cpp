@@ -42,6 +42,16 @@ Staged st;
 
 int hashstring(const char *text) { return (static_cast<signed char>(text[0]) - 65) & 31; }
 
+// One record read byte by byte, each counted in lfptr and a missing one
+// read as 0xFF, then decoded by the shared record reader.
+template <uint32_t N, typename R> static R readrecord(FILE *f, R (*decode)(const uint8_t *))
+{
+    uint8_t b[N];
+    for (uint8_t &x : b)
+        x = uint8_t(getbyte(f));
+    return decode(b);
+}
+
 static int fail(int fatal)
 {
     if (fatal)
@@ -186,11 +196,7 @@ static int readloadfile()
     st.total = 0;
     for (int k = 0; k < h.nsect; k++) {
         Outsect &s = st.sect[k];
-        s.base = getint(f);
-        s.size = getint(f);
-        s.foff = getint(f);
-        s.flen = getint(f);
-        s.align = getint(f);
+        s = readrecord<SECTIONSIZE>(f, getsectrecord);
         if (truncated())
             return 1;
         st.total += s.size;
@@ -235,10 +241,7 @@ static int readloadfile()
 
     for (int i = 0; i < h.nrelo; i++) {
         Outrelo &r = st.relo[i];
-        r.kind = uint8_t(getbyte(f));
-        r.sect = uint8_t(getbyte(f));
-        r.name = getsh(f);
-        r.addr = getint(f);
+        r = readrecord<RELOCSIZE>(f, getrelorecord);
         if (r.name >= SYMTABSIZE && !loadin.ended) {
             say("relocation %d of load file refers to name %u, beyond the limit of %d\n", i, r.name, MAXNAMES);
             return 1;
@@ -247,13 +250,8 @@ static int readloadfile()
     if (truncated())
         return 1;
 
-    for (int i = 0; i < h.nname; i++) {
-        Outname &n = st.name[i];
-        n.soff = getint(f);
-        n.type = getsh(f);
-        n.desc = getsh(f);
-        n.value = getint(f);
-    }
+    for (int i = 0; i < h.nname; i++)
+        st.name[i] = readrecord<NAMESIZE>(f, getnamerecord);
     if (truncated())
         return 1;
     st.stringstart = loadin.lfptr;
