@@ -145,8 +145,35 @@ class Screens : public ::testing::TestWithParam<std::string> {
         return status.empty() ? "vedra had not ended" : "vedra ended with status " + status;
     }
 
+    // Waits (at most 5 seconds) until vedra has painted and stays still:
+    // screen and cursor unchanged for 250 ms.  Keys typed earlier would be
+    // echoed by the terminal wherever the cursor happened to be.
+    void quiet()
+    {
+        using namespace std::chrono;
+        auto begin = steady_clock::now(), same = begin;
+        std::vector<std::string> got, before;
+        std::string cursor, cursorbefore;
+        while (steady_clock::now() - begin < seconds(5)) {
+            if (!capture(got))
+                return;
+            cursor = tmux->run({"display-message", "-p", "-t", "0", "#{cursor_y} #{cursor_x}"}).out;
+            bool painted = false;
+            for (const std::string &row : got)
+                painted = painted || row.find_first_not_of(' ') != std::string::npos;
+            if (got != before || cursor != cursorbefore || !painted)
+                same = steady_clock::now();
+            else if (steady_clock::now() - same > milliseconds(250))
+                return;
+            before = got;
+            cursorbefore = cursor;
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    }
+
     bool send(std::vector<std::string> keys)
     {
+        quiet();
         keys.insert(keys.begin(), {"send-keys", "-t", "0"});
         Answer a = tmux->run(keys);
         EXPECT_EQ(a.status, 0) << "send-keys: " << a.out;
