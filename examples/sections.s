@@ -1,0 +1,44 @@
+! sections.s: several sections, .SPACE and .COMM.
+!
+! The first line names the sections in the order they are laid out: the
+! code (.text) has a segment of its own; .data and .bss follow each other
+! in the data segment (DS).  A program may switch between them as often as
+! it likes; each piece goes on where that section left off.  .SPACE n
+! reserves n zero bytes; .COMM name,n reserves n bytes for name after
+! everything else of the section.  The program prints where things are.
+!
+!   orvan sections.s
+!   kolpa sections
+!   vedra sections     the command /table shows the table as a data row
+.sect .text; .sect .data; .sect .bss
+.sect .data
+table:	.word 10, 20, 30, 40
+tabend:	.space 4		! four zero bytes between the pieces
+.sect .bss
+	.comm total,2		! placed after buf, at the end of .bss
+buf:	.space 10
+.sect .text
+start:	mov si,table		! add up the table into total
+	xor ax,ax
+1:	add ax,(si)
+	add si,2
+	cmp si,tabend
+	jb 1b
+	mov (total),ax
+	push (total)
+	push total
+	push buf
+	push msg
+	push tabend
+	push table
+	push fmt
+	push 127		! formatted print
+	sys
+	add sp,14
+	push 0
+	push 1			! exit
+	sys
+.sect .data			! a second piece of .data, after the first
+msg:	.asciz "hello"
+fmt:	.ascii "table at %d, tabend at %d, msg at %d\n"
+	.asciz "buf at %d, total at %d holds %d\n"
