@@ -1,10 +1,12 @@
 # Front door: `make` builds, `make check` runs every test, `make demo` runs an
-# example.  The work is done by CMake with Ninja in build/.
+# example, `make install PREFIX=...` installs.  The work is done by CMake with
+# Ninja in build/.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all build check demo deps bench asan-check clean
+.PHONY: all build check demo deps bench asan-check install clean
 
 all: build
 
@@ -41,6 +43,14 @@ bench: build
 	$(BUILD)/tests/assembler/asmbench
 	@tests/host/timehello.sh $(BUILD) 50
 	@bench/tracebench.sh $(BUILD)
+
+# make install PREFIX=/some/where: the build is configured for that prefix,
+# then the four programs go to PREFIX/bin and their pages to
+# PREFIX/share/man/man1.
+install: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(BUILD)
+	cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
