@@ -22,15 +22,22 @@ template <typename T> constexpr unsigned TOP = 1u << (BITS<T> - 1);
 // every call out of the emulator.
 constexpr int CCPENDING = 2;
 
-template <typename T> HOT void record(int op, T a, T b, T c)
+// Stores the record of a flag-setting operation.  The carry taken in is
+// stored only by the operations that read it (ADC, SBB): for the others the
+// evaluator does not look at z/zc, so the store is left out of the hot path.
+template <typename T, bool carry = false> HOT void record(int op, T a, T b, T c = 0)
 {
     cpu.op = op;
-    if constexpr (sizeof(T) == 1) {
-        cpu.xc = a; cpu.yc = b; cpu.zc = c;
-    } else {
-        cpu.x = a; cpu.y = b; cpu.z = c;
-    }
     cpu.ccvalid = CCPENDING;
+    if constexpr (sizeof(T) == 1) {
+        cpu.xc = a; cpu.yc = b;
+        if constexpr (carry)
+            cpu.zc = c;
+    } else {
+        cpu.x = a; cpu.y = b;
+        if constexpr (carry)
+            cpu.z = c;
+    }
 }
 
 // The four arithmetic flags of one operation.
@@ -68,7 +75,8 @@ template <typename T> HOT Flags ruledec(T a) { return flagsof<T>(T(a - 1), cpu.c
 // The result of AND, OR, XOR or TEST.
 template <typename T> HOT Flags rulelogic(T r) { return flagsof<T>(r, 0, 0); }
 
-// The unreduced word sum or difference, kept in l.
+// The unreduced word sum or difference, kept in l when the record is
+// evaluated.
 HOT void setl(uint32_t v) { cpu.l = int32_t(v); }
 
 // The operations as the handlers use them: store the record and return the
@@ -77,51 +85,43 @@ template <typename T> constexpr int code(int word, int byte) { return sizeof(T) 
 
 template <typename T> HOT T adc(T a, T b, T carry)
 {
-    record<T>(code<T>(ADCW, ADCB), a, b, carry);
-    uint32_t sum = uint32_t(a) + b + carry;
-    if constexpr (sizeof(T) == 2)
-        setl(sum);
-    return T(sum);
+    record<T, true>(code<T>(ADCW, ADCB), a, b, carry);
+    return T(a + b + carry);
 }
 
 template <typename T> HOT T sbb(T a, T b, T borrow)
 {
-    record<T>(code<T>(SBBW, SBBB), a, b, borrow);
-    uint32_t diff = uint32_t(a) - b - borrow;
-    if constexpr (sizeof(T) == 2)
-        setl(diff);
-    return T(diff);
+    record<T, true>(code<T>(SBBW, SBBB), a, b, borrow);
+    return T(a - b - borrow);
 }
 
 template <typename T> HOT T add(T a, T b)
 {
-    T r = adc<T>(a, b, 0);
-    cpu.op = code<T>(ADDW, ADDB);
-    return r;
+    record<T>(code<T>(ADDW, ADDB), a, b);
+    return T(a + b);
 }
 
 template <typename T> HOT T sub(T a, T b)
 {
-    T r = sbb<T>(a, b, 0);
-    cpu.op = code<T>(SUBW, SUBB);
-    return r;
+    record<T>(code<T>(SUBW, SUBB), a, b);
+    return T(a - b);
 }
 
 template <typename T> HOT T inc(T a)
 {
-    record<T>(code<T>(INCW, INCB), a, 1, 0);
+    record<T>(code<T>(INCW, INCB), a, 1);
     return T(a + 1);
 }
 
 template <typename T> HOT T dec(T a)
 {
-    record<T>(code<T>(DECW, DECB), a, 1, 0);
+    record<T>(code<T>(DECW, DECB), a, 1);
     return T(a - 1);
 }
 
 template <typename T> HOT T logic(T r)
 {
-    record<T>(code<T>(LOGW, LOGB), r, 0, 0);
+    record<T>(code<T>(LOGW, LOGB), r, 0);
     return r;
 }
 

@@ -35,11 +35,13 @@ struct Cpu {
 
     // Condition-code record.  `op` is the record's operator: the word itself
     // is a C++ keyword.
-    int op;
+    // op and ccvalid side by side, x and y likewise: a flag-setting
+    // instruction stores each pair at once.
+    alignas(8) int op;
+    int ccvalid;                    // 0, 1, or 2 while a record waits (cond.h)
     uint16_t x, y, z;
     uint8_t xc, yc, zc;
     int32_t l;
-    int ccvalid;                    // 0, 1, or 2 while a record waits (cond.h)
 
     // The results of operand decoding (EA, EOP, ROP and the references
     // eapc, rapc, rapw) live in the handler's registers: the decoders return
