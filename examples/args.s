@@ -11,24 +11,24 @@
 !   vedra args one two three       the stack column shows the words
 .sect .text; .sect .data; .sect .bss
 .sect .text
-start:	mov bp,sp		! (BP) addresses the stack segment
+start:	mov bp,sp		! (BP) is in SS
 	mov ax,(bp)
 	mov (argc),ax
-	mov bx,1		! BX: the number of the argument
+	mov bx,1		! BX: number
 next:	cmp bx,(argc)
 	jg done
 	mov di,bx
 	shl di,1
-	mov si,(bp)(di)		! the offset of its text in SS
+	mov si,(bp)(di)		! its text in SS
 	mov di,buf
-1:	sseg lodsb		! AL := the byte at SS:SI
-	stosb			! the byte at ES:DI := AL (ES is DS)
+1:	sseg lodsb		! AL := SS:(SI)
+	stosb			! ES:(DI) := AL
 	testb al,al
 	jne 1b
 	push buf
 	push bx
 	push fmt
-	push 127		! formatted print
+	push 127		! printf
 	sys
 	add sp,6
 	inc bx

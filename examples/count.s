@@ -7,15 +7,15 @@
 !
 !   orvan count.s
 !   kolpa count < count.in
-!   vedra count        count.i is the input and count.t the first commands:
-!                      it runs to the label done, where the counts are ready
+!   vedra count        count.i is the input, count.t runs to the label done;
+!                      then type more lines and end them with control-D
 .sect .text; .sect .data; .sect .bss
 .sect .text
 start:	xor si,si		! SI: characters
 	xor di,di		! DI: words
 	xor bx,bx		! BX: lines
-	xor dx,dx		! DX: 1 while inside a word
-next:	push 117		! get a character
+	xor dx,dx		! DX: in a word
+next:	push 117		! getchar
 	sys
 	add sp,2
 	cmp ax,-1
@@ -24,11 +24,12 @@ next:	push 117		! get a character
 	cmp ax,'\n'
 	jne 1f
 	inc bx
-1:	cmp ax,' '		! blanks, tabs and newlines end a word
+! blanks, tabs and newlines end a word
+1:	cmp ax,' '
 	jle 2f
 	or dx,dx
-	jne next		! still in the same word
-	inc di			! a new word begins
+	jne next		! the same word
+	inc di			! a new word
 	mov dx,1
 	jmp next
 2:	xor dx,dx
@@ -37,7 +38,7 @@ done:	push si
 	push di
 	push bx
 	push fmt
-	push 127		! formatted print
+	push 127		! printf
 	sys
 	add sp,8
 	push 0

@@ -19,26 +19,26 @@ start:	push 5
 	push ax
 	push 5
 	push fmt
-	push 127		! formatted print
+	push 127		! printf
 	sys
 	add sp,6
 	push 0
 	push 1			! exit
 	sys
 
-! fact(n): 1 when n is at most 1, else n * fact(n-1); the result in AX
+! AX = fact(n): n * fact(n-1), 1 for n <= 1
 fact:	push bp
 	mov bp,sp
 	mov ax,4(bp)		! n
 	cmp ax,1
 	jg 1f
-	mov ax,1		! fact(0) = fact(1) = 1
+	mov ax,1		! n <= 1: 1
 	jmp 2f
 1:	dec ax
 	push ax
 	call fact		! AX = fact(n-1)
 	add sp,2
-	mul 4(bp)		! DX:AX = fact(n-1) * n
+	mul 4(bp)		! DX:AX = AX * n
 2:	pop bp
 	ret
 .sect .data

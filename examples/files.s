@@ -1,24 +1,19 @@
-! files.s: creating, writing and reading back a file.
-!
-! The calls take the same arguments as their host counterparts: creat(name,
-! permissions) and open(name, mode) give a descriptor in AX (-1 when they
-! fail), write and read give a count, lseek moves in the file.  The call
-! numbers come from the shared sys.inc.  The program leaves notes.txt in
-! the current directory.
-!
-!   orvan files.s
-!   kolpa files
+! files.s: creating, writing and reading back a file (notes.txt, left in
+! the current folder).  creat(name, permissions) and open(name, mode) give
+! a descriptor in AX (-1 on failure), write and read a count, lseek moves
+! in the file.  The call numbers come from the shared sys.inc.
+!   orvan files.s && kolpa files
 !   vedra files        the descriptors appear in AX after each SYS
 #include "sys.inc"
 .sect .text; .sect .data; .sect .bss
 .sect .text
-start:	push 0644		! creat("notes.txt", 0644): rw-r--r--
+start:	push 0644		! creat, 0644
 	push name
 	push CREAT
 	sys
 	add sp,6
-	mov bx,ax		! BX: the descriptor
-	push textlen		! write(BX, text, textlen)
+	mov bx,ax		! BX: descriptor
+	push textlen		! write text
 	push text
 	push bx
 	push WRITE
@@ -28,26 +23,26 @@ start:	push 0644		! creat("notes.txt", 0644): rw-r--r--
 	push CLOSE
 	sys
 	add sp,4
-	push 0			! open("notes.txt", 0): for reading
+	push 0			! open to read
 	push name
 	push OPEN
 	sys
 	add sp,6
 	mov bx,ax
-	push 0			! lseek(BX, 6, 0, 0): 6 bytes from the start
+	push 0			! lseek to 6
 	push 0
 	push 6
 	push bx
 	push LSEEK
 	sys
 	add sp,10
-	push 100		! read(BX, buf, 100): the rest of the file
+	push 100		! read the rest
 	push buf
 	push bx
 	push READ
 	sys
 	add sp,8
-	push buf		! the buffer was zero, so the text ends in NUL
+	push buf		! ends in NUL
 	push ax
 	push fmt
 	push PRINTF

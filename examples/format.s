@@ -1,23 +1,20 @@
 ! format.s: formatted scan and print (system calls 125 and 127).
-!
-! Reads one line with call 3, scans two numbers and a word out of it with
-! call 125 (like sscanf: the text, the format, then one address per
-! conversion), and prints them with call 127 (like printf: the format, then
-! one word per value; a %ld value takes two words, the low word first).
-! Values are pushed last to first, so the format ends up on top.
-!
-!   orvan format.s
-!   kolpa format < format.in      or type a line such as: 12 30 apples
-!   vedra format                  type the line when "Input expected" shows
+! Reads a line (call 3), scans two numbers and a word out of it with call
+! 125 (sscanf: the text, the format, an address per conversion) and prints
+! them with call 127 (printf: the format, a word per value, two words low
+! word first for %ld).  Arguments are pushed last first: the format on top.
+!   orvan format.s && kolpa format < format.in
+!   vedra format       type a line such as 12 30 apples at "Input expected"
 .sect .text; .sect .data; .sect .bss
 .sect .text
-start:	push 80			! read(0, line, 80)
+start:	push 80			! read a line
 	push line
 	push 0
 	push 3
 	sys
 	add sp,8
-	push name		! sscanf(line, "%d %d %s", &a, &b, name)
+! sscanf(line, "%d %d %s", &a, &b, name)
+	push name
 	push b
 	push a
 	push scanfmt
@@ -25,10 +22,11 @@ start:	push 80			! read(0, line, 80)
 	push 125
 	sys
 	add sp,12
-	mov (items),ax		! the number of items assigned
+	mov (items),ax		! items assigned
 	mov ax,(a)
 	add ax,(b)
-	push ax			! printf(sumfmt, a, b, a+b, name, a+b, a+b)
+! printf(sumfmt, a, b, a+b, name, a+b, a+b)
+	push ax
 	push ax
 	push name
 	push ax
@@ -39,8 +37,8 @@ start:	push 80			! read(0, line, 80)
 	sys
 	add sp,16
 	mov ax,(a)
-	imul (b)		! DX:AX = a * b, a long of two words
-	push dx			! the high word, pushed first
+	imul (b)		! DX:AX = a * b
+	push dx			! high half
 	push ax			! the low word
 	push (items)
 	push longfmt

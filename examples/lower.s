@@ -16,7 +16,7 @@
 .sect .text
 start:	mov cx,5
 	xor ax,ax
-loop1:	add ax,cx		! 5 + 4 + 3 + 2 + 1
+loop1:	add ax,cx		! 5+4+3+2+1
 	loop loop1
 	mov (total),ax
 	mov (Total),10
@@ -30,7 +30,8 @@ loop1:	add ax,cx		! 5 + 4 + 3 + 2 + 1
 	push 0
 	push 1
 	sys
-sum_up:	mov ax,(total)		! AX := total + Total
+! AX := total + Total
+sum_up:	mov ax,(total)
 	add ax,(Total)
 	ret
 .sect .data

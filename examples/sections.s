@@ -13,12 +13,13 @@
 .sect .text; .sect .data; .sect .bss
 .sect .data
 table:	.word 10, 20, 30, 40
-tabend:	.space 4		! four zero bytes between the pieces
+tabend:	.space 4		! 4 zero bytes
 .sect .bss
-	.comm total,2		! placed after buf, at the end of .bss
+	.comm total,2		! after buf
 buf:	.space 10
 .sect .text
-start:	mov si,table		! add up the table into total
+! add up the table into total
+start:	mov si,table
 	xor ax,ax
 1:	add ax,(si)
 	add si,2
@@ -32,13 +33,14 @@ start:	mov si,table		! add up the table into total
 	push tabend
 	push table
 	push fmt
-	push 127		! formatted print
+	push 127		! printf
 	sys
 	add sp,14
 	push 0
 	push 1			! exit
 	sys
-.sect .data			! a second piece of .data, after the first
+! a second piece of .data, after the first
+.sect .data
 msg:	.asciz "hello"
 fmt:	.ascii "table at %d, tabend at %d, msg at %d\n"
 	.asciz "buf at %d, total at %d holds %d\n"

@@ -1,27 +1,24 @@
 ! strings.s: the string instructions.
-!
 ! A string instruction works on the byte at DS:SI (source) and/or ES:DI
 ! (destination), then moves SI and DI on by one (CLD: upward).  With a
 ! repeat prefix it runs CX times: REP for MOVSB and STOSB, REPNE SCASB to
 ! find a byte, REPE CMPSB to compare while equal.  ES is DS at the start.
-!
-!   orvan strings.s
-!   kolpa strings
+!   orvan strings.s && kolpa strings
 !   vedra strings      watch SI, DI and CX: a repeated instruction is one step
 .sect .text; .sect .data; .sect .bss
 .sect .text
 start:	cld
-	mov di,text		! length: scan for the NUL
+	mov di,text		! length of text
 	movb al,0
 	mov cx,-1
-	repne scasb		! CX counts down once per byte, NUL included
+	repne scasb		! CX-1 per byte
 	not cx
-	dec cx			! CX = the length without the NUL
+	dec cx			! CX = length
 	mov (len),cx
-	mov si,text		! copy: CX bytes from DS:SI to ES:DI
+	mov si,text		! copy CX bytes
 	mov di,copy
 	rep movsb
-	mov si,copy		! upper case in place: LODSB, change, STOSB
+	mov si,copy		! to upper case
 	mov di,copy
 	mov cx,(len)
 1:	lodsb
@@ -32,12 +29,12 @@ start:	cld
 	subb al,'a'-'A'
 2:	stosb
 	loop 1b
-	mov si,text		! compare: stops at the first difference
+	mov si,text		! compare
 	mov di,copy
 	mov cx,(len)
 	repe cmpsb
-	sub si,text+1		! SI has gone one past the differing byte
-	mov di,stars		! fill: STOSB stores AL CX times
+	sub si,text+1		! its offset
+	mov di,stars		! fill with AL
 	movb al,'*'
 	mov cx,(len)
 	rep stosb
@@ -47,7 +44,7 @@ start:	cld
 	push (len)
 	push text
 	push fmt
-	push 127		! formatted print
+	push 127		! printf
 	sys
 	add sp,14
 	push 0

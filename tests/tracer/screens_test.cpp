@@ -7,6 +7,8 @@
 //   # comment
 //   program NAME [ARGS]    screens/NAME.s is assembled and traced; the case's
 //                          <case>.t and <case>.i become NAME.t and NAME.i
+//   example NAME [ARGS]    the same with examples/NAME.s, which brings its
+//                          own NAME.t and NAME.i and the *.inc files there
 //   keys K...              tmux key names (Enter, C-l, ...) and plain words
 //   type TEXT              TEXT as typed, blanks included, then Enter
 //   screen                 the next 25 lines: the screen, trailing blanks cut
@@ -37,7 +39,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int LINES = 25;
-const fs::path SCREENS = SCREENS_DIR;
+const fs::path SCREENS = SCREENS_DIR, EXAMPLES = EXAMPLES_DIR;
 
 std::string readfile(const fs::path &p)
 {
@@ -180,13 +182,20 @@ class Screens : public ::testing::TestWithParam<std::string> {
         return a.status == 0;
     }
 
-    // Copies the program (and the case's command and input files), assembles it.
-    void prepare(const std::string &name)
+    // Copies the program (and the command and input files of the case, or of
+    // the example), assembles it.
+    void prepare(const std::string &name, bool example)
     {
-        fs::copy_file(SCREENS / (name + ".s"), dir / (name + ".s"));
+        const fs::path from = example ? EXAMPLES : SCREENS;
+        const std::string files = example ? name : GetParam();
+        fs::copy_file(from / (name + ".s"), dir / (name + ".s"));
         for (const char *ext : {".t", ".i"})
-            if (fs::exists(SCREENS / (GetParam() + ext)))
-                fs::copy_file(SCREENS / (GetParam() + ext), dir / (name + ext));
+            if (fs::exists(from / (files + ext)))
+                fs::copy_file(from / (files + ext), dir / (name + ext));
+        if (example)
+            for (const auto &e : fs::directory_iterator(EXAMPLES))
+                if (e.path().extension() == ".inc")
+                    fs::copy_file(e.path(), dir / e.path().filename());
         std::string cmd = "cd '" + dir.string() + "' && '" ORVAN "' " + name + ".s >.orvan 2>&1";
         ASSERT_EQ(system(cmd.c_str()), 0) << readfile(dir / ".orvan");
         ASSERT_TRUE(fs::exists(dir / (name + ".88")));
@@ -206,9 +215,9 @@ TEST_P(Screens, TracedProgramShowsTheExpectedScreens)
         if (w.empty() || w[0][0] == '#')
             continue;
         SCOPED_TRACE(file.string() + ":" + std::to_string(i + 1) + ": " + line);
-        if (w[0] == "program") {
+        if (w[0] == "program" || w[0] == "example") {
             ASSERT_GE(w.size(), 2u);
-            prepare(w[1]);
+            prepare(w[1], w[0] == "example");
             if (HasFatalFailure())
                 return;
             // The shell notes vedra's status and stays, so that the screen
