@@ -9,7 +9,8 @@
 !
 !   orvan sections.s
 !   kolpa sections
-!   vedra sections     the command /table shows the table as a data row
+!   vedra sections     sections.t: /table and /total show them as data
+!                      rows, /start+7 runs to 7 lines below start
 .sect .text; .sect .data; .sect .bss
 .sect .data
 table:	.word 10, 20, 30, 40

@@ -1,0 +1,3 @@
+/table
+/total
+/start+7
