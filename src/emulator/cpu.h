@@ -78,6 +78,13 @@ struct Cpu {
     // ends the run or calls out of the emulator.
     uint32_t fastend;
 
+    // The tracer's count-down in the threaded run: `tick` fast passes remain
+    // before the pass that reports (every 16384 instructions), and `tickbase`
+    // is what tick was when instrcount was last brought up to date.  The
+    // run subtracts the passes done from instrcount when it leaves its fast
+    // passes (setinstrcount keeps the two in step).
+    int32_t tick, tickbase;
+
     char errbuf[256];               // text of the message being reported
 };
 
@@ -121,6 +128,13 @@ HOT void setfastend()
     if (end < 0 || cpu.ovr || cpu.finished || cpu.stopvlag)
         end = 0;
     cpu.fastend = uint32_t(end);
+}
+
+// Sets the tracer's instruction count, also in the middle of a run.
+HOT void setinstrcount(int32_t n)
+{
+    cpu.instrcount = n;
+    cpu.tick = cpu.tickbase = int32_t((uint32_t(n) - 1) & 0x3FFF);
 }
 
 // Transfers control to s:o (gocs) or to o in the current code segment (goip).

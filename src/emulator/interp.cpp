@@ -121,16 +121,16 @@ HOT static void groupff(int opcode)
 
 // Whether the next pass needs none of the cycle's checks (pcx below
 // fastend) and, for the tracer's count-down, brings no report: then the
-// count is taken down here.
+// pass is counted in tick (a memory decrement and a sign test).
 template <bool tracing> HOT bool fastpass()
 {
     if (cpu.pcx >= cpu.fastend) [[unlikely]]
         return false;
     if constexpr (tracing) {
-        uint32_t n = uint32_t(cpu.instrcount) - 1;
-        if ((n & 0x3FFF) == 0) [[unlikely]]
+        if (--cpu.tick < 0) [[unlikely]] {
+            cpu.tick = 0;
             return false;
-        cpu.instrcount = int32_t(n);
+        }
     }
     return true;
 }
@@ -443,8 +443,11 @@ void step()
 template <bool tracing> static void run()
 {
     setfastend();
+    setinstrcount(cpu.instrcount);
     for (;;) {
         if (!fastpass<tracing>()) [[unlikely]] {
+            if constexpr (tracing)
+                cpu.instrcount -= cpu.tickbase - cpu.tick;
             if (cpu.ovr == 2)
                 endoverride();
             if (cpu.finished) {
@@ -453,6 +456,8 @@ template <bool tracing> static void run()
             }
             cycle<tracing>();
             setfastend();
+            if constexpr (tracing)
+                setinstrcount(cpu.instrcount);
             continue;
         }
         execute<true, tracing>(cpu.m[cpu.pcx++]);

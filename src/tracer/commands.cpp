@@ -256,7 +256,7 @@ void rdcmd()
         }
         if (cmds.cmdchar == '\n')
             cmds.cmdchar = 'S';
-        cpu.instrcount = 0x7FFFFFFF;
+        setinstrcount(0x7FFFFFFF);
         bps.bprdepth = 0xFF;
         if (cmds.cmdchar == '!')
             cmds.cmdchar = 'x';
@@ -266,7 +266,7 @@ void rdcmd()
         case 'x':
         case 'X':
         case '*':
-            cpu.instrcount = n;
+            setinstrcount(n);
             return;
         case 'r':
             return;

@@ -232,6 +232,31 @@ TEST_F(Cycle, CountDownReportsEvery16384AndStopsAtZero)
     EXPECT_EQ(cpu.instrcount, 0);
 }
 
+// The run counts its fast passes apart from instrcount; a count the tracer
+// sets in the middle of a run (at a breakpoint's stop, say) is the one the
+// rest of the run counts down, and the count is exact when the run ends.
+TEST_F(Cycle, CountSetDuringARunGovernsTheRest)
+{
+    cpu.traceflag = 1;
+    cpu.instrcount = 0x7FFFFFFF;
+    cpu.codelength = 0x7FFFFFFF;
+    code("90 90 90 F0 90 90 90 90 90 90 EB FE");          // the trap at offset 3
+    hooks.breakpt = [] {
+        rec.breakpts++;
+        cpu.dumpt = 0x90;
+        setinstrcount(5);
+    };
+    hooks.dump = [] {
+        rec.dumps++;
+        endrun(0);
+    };
+    interp();
+    EXPECT_EQ(rec.breakpts, 1);
+    EXPECT_EQ(rec.dumps, 1);
+    EXPECT_EQ(cpu.pcx, 9u) << "the trapped NOP and four more, then the stop before the fifth";
+    EXPECT_EQ(cpu.instrcount, 0);
+}
+
 TEST_F(Cycle, SimulatorHasNoTraceHooks)
 {
     code("E8 00 00 C3");
