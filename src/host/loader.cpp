@@ -456,7 +456,7 @@ static void apply(int nargs, const char *const *args, int argsize)
         if (s.type == 2)
             s.line = n.value < uint32_t(DOTSIZE) ? loader.dotlnarr[n.value] : 0;
         else if (s.type >= 4 && s.type <= h.nsect + 1)
-            s.value += int32_t(loader.segmhead[s.type - 2].base);
+            s.value = int32_t(n.value + loader.segmhead[s.type - 2].base);   // modulo 2^32, as in the file
         s.text = n.soff ? loader.stringfield + (n.soff - uint32_t(st.stringstart)) : "";
         int chain = hashstring(s.text);
         if (loader.symhash[chain] < 0)
