@@ -46,13 +46,8 @@ TEST(FuzzReplay, SeedRunsToItsHalt)
 
 TEST(FuzzReplay, PseudoRandomInputs)
 {
-    uint64_t s = 0x9E3779B97F4A7C15u;
-    auto next = [&s] {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    };
+    Xorshift random{0x9E3779B97F4A7C15u};
+    auto next = [&random] { return random.next(); };
     std::vector<uint8_t> input;
     for (int i = 0; i < 10000; i++) {
         input.resize(HEADSIZE + next() % 256);

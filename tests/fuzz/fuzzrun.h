@@ -26,6 +26,7 @@
 #include <initializer_list>
 
 #include "cpu.h"
+#include "fuzzhooks.h"
 #include "hooks.h"
 #include "interp.h"
 
@@ -44,24 +45,13 @@ inline void fuzzplace(uint32_t p, const uint8_t *body, size_t n)
 
 inline void fuzzhooks()
 {
-    resethooks();
+    fuzzcheckinghooks();
     // A breakpoint's trap hands back the replaced opcode; a trap byte under
     // a trap stands for an unregistered breakpoint, which ends the run.
     hooks.breakpt = [] {
         cpu.dumpt = fuzzbreakbyte;
         if (cpu.dumpt == 0xF0)
             endrun(1);
-    };
-    // Every report must leave a terminated text in errbuf.
-    static auto checktext = [] {
-        if (!memchr(cpu.errbuf, 0, sizeof cpu.errbuf))
-            __builtin_trap();
-    };
-    hooks.erroutine = [] { checktext(); };
-    hooks.meldroutine = [] { checktext(); };
-    hooks.print = [](int fd, const char *text, size_t len) {
-        if ((fd != 1 && fd != 2) || (len > 0 && !text))
-            __builtin_trap();
     };
 }
 
