@@ -5,10 +5,12 @@
 
 #include <cstring>
 
-alignas(4096) Cpu cpu;
+Cpu cpu;
+// The image's pages hold nothing else: they are mapped (below).
+alignas(4096) uint8_t Cpu::m[MEMSIZE + MIRRORSIZE];
+alignas(16) uint8_t Cpu::r[16];
 
 static_assert(MEMSIZE % 4096 == 0 && MIRRORSIZE % 4096 == 0);
-static_assert(offsetof(Cpu, r) >= MEMSIZE + MIRRORSIZE);
 
 // Maps the image and its tail onto one shared memory object, so that
 // m[MEMSIZE + k] is m[k].  `keep` copies the current contents over.
@@ -42,7 +44,8 @@ void cpureset()
     std::memset(cpu.m, 0, MEMSIZE);
     if (!mapped)
         std::memset(cpu.m + MEMSIZE, 0, MIRRORSIZE);
-    std::memset(reinterpret_cast<char *>(&cpu) + offsetof(Cpu, r), 0, sizeof(Cpu) - offsetof(Cpu, r));
+    std::memset(cpu.r, 0, sizeof Cpu::r);
+    std::memset(static_cast<void *>(&cpu), 0, sizeof cpu);
     cpu.mask = 0xFF;
 }
 
