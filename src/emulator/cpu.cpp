@@ -5,12 +5,10 @@
 
 #include <cstring>
 
-Cpu cpu;
-// The image's pages hold nothing else: they are mapped (below).
-alignas(4096) uint8_t Cpu::m[MEMSIZE + MIRRORSIZE];
-alignas(16) uint8_t Cpu::r[16];
+alignas(4096) Cpu cpu;
 
 static_assert(MEMSIZE % 4096 == 0 && MIRRORSIZE % 4096 == 0);
+static_assert(offsetof(Cpu, r) >= MEMSIZE + MIRRORSIZE);
 
 // Maps the image and its tail onto one shared memory object, so that
 // m[MEMSIZE + k] is m[k].  `keep` copies the current contents over.
@@ -44,8 +42,7 @@ void cpureset()
     std::memset(cpu.m, 0, MEMSIZE);
     if (!mapped)
         std::memset(cpu.m + MEMSIZE, 0, MIRRORSIZE);
-    std::memset(cpu.r, 0, sizeof Cpu::r);
-    std::memset(static_cast<void *>(&cpu), 0, sizeof cpu);
+    std::memset(reinterpret_cast<char *>(&cpu) + offsetof(Cpu, r), 0, sizeof(Cpu) - offsetof(Cpu, r));
     cpu.mask = 0xFF;
 }
 

@@ -23,13 +23,10 @@ enum Word : unsigned { AX, BX, CX, DX, SI, DI, BP, SP };
 enum Byte : unsigned { AL, AH, BL, BH, CL, CH, DL, DH };
 
 struct Cpu {
-    // The memory image and the registers are objects of their own, reached
-    // as cpu.m and cpu.r like the other members: a store through a
-    // reference into them cannot change the machine's other variables then,
-    // so the compiler need not read those again after it.
-    static uint8_t m[MEMSIZE + MIRRORSIZE];
-    static uint8_t r[16];           // AX BX CX DX SI DI BP SP, low byte first
+    // Memory image, first member so that its pages hold nothing else.
+    alignas(4096) uint8_t m[MEMSIZE + MIRRORSIZE];
 
+    uint8_t r[16];                  // AX BX CX DX SI DI BP SP, low byte first
     uint16_t cs, ds, ss, es;
     uint32_t cs16;                  // cs * 16
     uint32_t pcx;                   // index in m of the next instruction byte

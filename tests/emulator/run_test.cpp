@@ -33,10 +33,9 @@ uint64_t digest(const uint8_t *p, size_t n)
     return h;
 }
 
-// The registers and the rest of the record, without fastend, tick and
-// tickbase (interp's own bookkeeping, which step() does not keep) and
-// without l (the evaluator's unreduced sum, written only when the flags are
-// evaluated, which a run does less often).
+// The record beyond the image, without fastend, tick and tickbase (interp's
+// own bookkeeping, which step() does not keep) and without l (the evaluator's unreduced sum,
+// written only when the flags are evaluated, which a run does less often).
 // (The fields left out are cleared in the machine itself: it is not run
 // again.)
 std::vector<uint8_t> staterecord()
@@ -44,10 +43,8 @@ std::vector<uint8_t> staterecord()
     cpu.fastend = 0;
     cpu.tick = cpu.tickbase = 0;
     cpu.l = 0;
-    std::vector<uint8_t> v(sizeof Cpu::r + sizeof cpu);
-    std::memcpy(v.data(), cpu.r, sizeof Cpu::r);
-    std::memcpy(v.data() + sizeof Cpu::r, static_cast<const void *>(&cpu), sizeof cpu);
-    return v;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&cpu) + offsetof(Cpu, r);
+    return {p, p + sizeof(Cpu) - offsetof(Cpu, r)};
 }
 
 Snapshot snapshot()
