@@ -47,7 +47,9 @@ inline const char *tracerinvariant()
         return "command line not terminated";
     if (!memchr(cmds.labfield, 0, sizeof cmds.labfield))
         return "label field not terminated";
-    if (disp.puthp < -1 || disp.puthp > OUTWIDTH)
+    // A control character in the last column puts its second character in
+    // the line's spare byte: the position may reach one beyond the line.
+    if (disp.puthp < -1 || disp.puthp > OUTWIDTH + 1)
         return "output position outside its line";
     if (disp.datadp < 0 || disp.datadp > DATAROWS)
         return "data row count beyond the rows";
