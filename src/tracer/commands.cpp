@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -144,15 +145,17 @@ int rdstrg()
             cmds.cmdchar = nextchar(end);
         }
     }
+    // The sum is held at the int range, as the numbers themselves are.
+    int target = int(std::clamp<int64_t>(int64_t(base) + offset, INT_MIN, INT_MAX));
     if (code) {
         if (cmds.cmdchar == '!')
             cmds.cmdchar = 'g';
     } else {
         if (cmds.cmdchar == '!')
             cmds.cmdchar = 'd';
-        snprintf(cmds.labfield + 9, sizeof cmds.labfield - 9, "%-4d=%04x:", offset, unsigned(base + offset));
+        snprintf(cmds.labfield + 9, sizeof cmds.labfield - 9, "%-4d=%04x:", offset, unsigned(target));
     }
-    return base + offset;
+    return target;
 }
 
 // Standard input becomes the terminal, for commands too when they come from
