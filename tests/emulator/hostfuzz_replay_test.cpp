@@ -126,4 +126,22 @@ TEST_F(HostFuzzFault, NameValueWrapsWithItsSectionsPlace)
     EXPECT_EQ(loader.symtab[1].value, int32_t(place - 1));
 }
 
+// A label's place plus a huge offset is held at the int range, as the
+// offset itself is (the sum overflowed): the data row of /buf+2147483647
+// starts at DS:FFFF, not 2^32 lower.
+TEST(TracerFault, LabelPlusOffsetHeldAtTheIntRange)
+{
+    tracerprogram((fuzzdir / "tracer").string());
+    const std::string commands = "/buf+2147483647\n";
+    std::vector<uint8_t> input = {1, uint8_t(commands.size()), 0, 0, 0};
+    input.insert(input.end(), commands.begin(), commands.end());
+    ASSERT_EQ(tracerrun(input.data(), input.size()), nullptr);
+    int buf = 0;
+    while (buf < loader.nsymtab && strcmp(loader.symtab[buf].text, "buf") != 0)
+        buf++;
+    ASSERT_GT(loader.symtab[buf].value, 0);
+    EXPECT_EQ(disp.datadm[0] - cpu.m, cpu.ds * 16 + 0xFFFF);
+    EXPECT_EQ(std::string(disp.datadarr[0], 19), "buf     +214748364:");
+}
+
 } // namespace
