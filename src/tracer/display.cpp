@@ -50,21 +50,58 @@ void gtabstr(int n, char *dst, FILE *stream)
     memset(dst + k, ' ', size_t(n - k));
 }
 
+// The register and stack fields are formatted by hand: they are drawn at
+// every stop and at every count-down report of a run, and the general
+// formatter costs more than the rest of the update.  Like wput, a field is
+// followed by a terminator (the update turns them into blanks).
+//
+// v in hexadecimal with at least `digits` digits, at row r, column c.
+static void whex(int r, int c, unsigned v, int digits, const char *suffix = "")
+{
+    char text[16], *p = text + 8;
+    int n = 0;
+    do {
+        *--p = "0123456789abcdef"[v & 15];
+        n++;
+    } while ((v >>= 4) != 0 || n < digits);
+    char *e = text + 8;
+    while (*suffix)
+        *e++ = *suffix++;
+    *e = 0;
+    std::memcpy(scr.window + pos(r, c), p, size_t(e - p + 1));
+}
+
+// v in decimal, right-aligned in six places ("%6d" of a 16-bit value).
+static void wdec6(int r, int c, int v)
+{
+    char text[8], *p = text + 7;
+    *p = 0;
+    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+    do
+        *--p = char('0' + u % 10);
+    while ((u /= 10) != 0);
+    if (v < 0)
+        *--p = '-';
+    while (p > text + 1)
+        *--p = ' ';
+    std::memcpy(scr.window + pos(r, c), p, 7);
+}
+
 static void registers()
 {
-    wput(0, 4, "%02x", cpu.cs);
-    wput(0, 18, "%03x", cpu.ds);
+    whex(0, 4, cpu.cs, 2);
+    whex(0, 18, cpu.ds, 3);
     static const Word words[] = {AX, BX, CX, DX};
     for (int k = 0; k < 4; k++) {
-        wput(1 + k, 3, "%02x", cpu.r[2 * words[k] + 1]);
-        wput(1 + k, 9, "%02x", cpu.r[2 * words[k]]);
-        wput(1 + k, 15, "%6d", int16_t(reg(words[k])));
+        whex(1 + k, 3, cpu.r[2 * words[k] + 1], 2);
+        whex(1 + k, 9, cpu.r[2 * words[k]], 2);
+        wdec6(1 + k, 15, int16_t(reg(words[k])));
     }
-    wput(5, 4, "%04x", reg(SP));
-    wput(6, 4, "%04x", reg(BP));
-    wput(7, 4, "%04x", reg(SI));
-    wput(7, 13, "%04x:PC", curoffset());
-    wput(8, 4, "%04x", reg(DI));
+    whex(5, 4, reg(SP), 4);
+    whex(6, 4, reg(BP), 4);
+    whex(7, 4, reg(SI), 4);
+    whex(7, 13, curoffset(), 4, ":PC");
+    whex(8, 4, reg(DI), 4);
 }
 
 static void flags()
@@ -120,7 +157,10 @@ static void stack()
             memset(scr.window + pos(r, 23), ' ', 6);
         } else {
             uint32_t p = (uint32_t(cpu.ss) * 16 + uint32_t(a)) & (MEMSIZE - 1);
-            wput(r, 23, a == sp ? "=>%04x" : "  %04x", word(cpu.m + p));
+            char *w = scr.window + pos(r, 23);
+            w[0] = a == sp ? '=' : ' ';
+            w[1] = a == sp ? '>' : ' ';
+            whex(r, 25, word(cpu.m + p), 4);
         }
         if (d >= 1 && a == bps.prstckpos[d]) {
             scr.window[pos(r, 23)] = char(48 + d);

@@ -34,12 +34,18 @@ TEST_F(DisplayTest, FieldsFollowTheMachine)
     stopat(8);
     setreg(AX, 0xFFFE);
     setreg(DX, 0x1234);
+    setreg(BX, 0x8000);
+    setreg(CX, 0x7FFF);
+    setreg(SI, 0xABCD);
     cpu.cs = 0x123;
     cpu.ovf = cpu.dirf = cpu.signf = cpu.zerof = cpu.cf = 1;
     winupdate();
     EXPECT_EQ(row(0, 0, 6), "CS: 123");     // wider than its place: runs on
     EXPECT_EQ(row(1, 0, 20), "AH:ff AL:fe AX:    -2");
+    EXPECT_EQ(row(2, 0, 20), "BH:80 BL:00 BX:-32768");
+    EXPECT_EQ(row(3, 0, 20), "CH:7f CL:ff CX: 32767");
     EXPECT_EQ(row(4, 0, 20), "DH:12 DL:34 DX:  4660");
+    EXPECT_EQ(row(7, 0, 7), "SI: abcd");
     EXPECT_EQ(row(6, 12, 20), "v < n z c");
     EXPECT_EQ(row(7, 13, 19), "0008:PC");
     EXPECT_EQ(row(8, 10, 21), "sub+1       ");
