@@ -19,11 +19,12 @@ void message(const char *text)
 bool isfloat(int c) { return c == 'e' || c == 'f' || c == 'g' || c == 'E' || c == 'F'; }
 
 // A format text in the image, read in place; beyond the image it reads as
-// its end.
+// its end.  Reading moves on past the end too, so that stepping back over
+// the end mark leaves the reader at the end, not on the text's last byte.
 struct Text {
     uint32_t at;
     int peek() const { return at < IMAGEEND ? cpu.m[at] : 0; }
-    int next() { return at < IMAGEEND ? cpu.m[at++] : 0; }
+    int next() { return at < IMAGEEND ? cpu.m[at++] : (at++, 0); }
 };
 
 // Widths and precisions larger than this are taken as this.
