@@ -126,6 +126,29 @@ TEST_F(HostFuzzFault, NameValueWrapsWithItsSectionsPlace)
     EXPECT_EQ(loader.symtab[1].value, int32_t(place - 1));
 }
 
+// A format that runs without its NUL to the end of the image and ends
+// there in "%": the conversion ends with the image and so does the format
+// (the reader stepped back onto the "%" and read it again, for ever).
+TEST_F(HostFuzzFault, FormatEndingInPercentAtTheImageEnd)
+{
+    static size_t printed;
+    printed = 0;
+    cpu.traceflag = 1;
+    traceside.nextput = [](int) { printed++; };
+    const uint32_t fmt = 0xFFFE0;
+    for (uint32_t p = fmt; p < IMAGEEND - 1; p++)
+        cpu.m[p] = 'a';
+    cpu.m[IMAGEEND - 1] = '%';
+    cpu.ss = 0x100;
+    setreg(SP, 0);
+    cpu.ds = uint16_t(fmt / 16);
+    putword(at(cpu.ss, 0), 127);
+    putword(at(cpu.ss, 2), 0);
+    syscal();
+    EXPECT_EQ(reg(AX), 1);
+    EXPECT_EQ(printed, 1399u);          // the tracer's buffer, cut
+}
+
 // A label's place plus a huge offset is held at the int range, as the
 // offset itself is (the sum overflowed): the data row of /buf+2147483647
 // starts at DS:FFFF, not 2^32 lower.
