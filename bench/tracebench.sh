@@ -1,23 +1,26 @@
 #!/bin/sh
-# The tracer against the simulator on one long program, and the bytes one
+# The tracer against the simulator on long programs, and the bytes one
 # single step sends to the terminal.
 #
-# 1. A loop that calls a routine reading, adding and writing memory runs
-#    6 * INNER + 4 instructions per outer round; it is assembled by orvan and
-#    run to its end by "kolpa prog" and by "vedra prog" with the command "r"
-#    (from prog.t, the screen going to /dev/null).  Best of 5 wall times
-#    each, the runs taking turns; millions of instructions per second, and vedra's share of kolpa's
-#    speed (the aim is at least 80%).
+# 1. Two programs do the same work, reading, adding and writing a word of
+#    memory in a loop: "loop" does it inline (4 * INNER + 4 instructions an
+#    outer round), "calls" in a routine called for every word (6 * INNER + 4),
+#    so that every third instruction is a call or a return, each of which the
+#    tracer follows.  Each is assembled by orvan and run to its end by
+#    "kolpa prog" and by "vedra prog" with the command "r" (from prog.t, the
+#    screen going to /dev/null).  Best of 5 wall times each, the runs taking
+#    turns; millions of instructions per second, and vedra's share of
+#    kolpa's speed (the aim is at least 80%).
 #    While it runs, vedra shows the count-down report every 16384
 #    instructions and waits 1 second after each, so a long run is mostly
 #    waiting.  The timed run therefore has sleep() replaced by an immediate
 #    return (a preloaded library built here): it measures everything else,
 #    the reports' screen output included.  The waits are then added back
 #    as they come, one second per report, for the speed of the real "r".
-# 2. hello of the tracer's screen tests (write a line, exit) is traced with the commands of prog.t
-#    followed by "q"; the difference between k and k - 1 empty command lines
-#    is the output of the k-th single step, screen update and command entry
-#    included.
+# 2. hello of the tracer's screen tests (write a line, exit) is traced with
+#    k empty command lines followed by "q" in hello.t; the difference between
+#    k and k - 1 of them is the output of the k-th single step, screen
+#    update and command entry included.
 #
 # Usage: bench/tracebench.sh [build directory] [outer rounds]
 build=$(cd "${1:-build}" && pwd) || exit 1
@@ -28,43 +31,55 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 
-cat >prog.s <<EOF
+# program NAME WORK: the outer and inner loops around WORK, in NAME/prog.s;
+# ROUTINE (if set) follows the program's exit.
+program() {
+    mkdir "$1"
+    cat >"$1/prog.s" <<EOF
 .sect .text; .sect .data; .sect .bss
 .sect .text
 start:	mov dx,$outer
 outer:	mov cx,$inner
 	mov bx,table
-inner:	call work
+inner:	$2
 	loop inner
 	dec dx
 	jnz outer
 	push 0
 	push 1
 	sys
-work:	mov ax,(bx)
-	add ax,cx
-	mov (bx),ax
-	ret
+$routine
 .sect .data
 table:	.word 0
 EOF
+    printf 'r\n' >"$1/prog.t"
+    (cd "$1" && "$build/src/assembler/orvan" prog.s 2>/dev/null)
+}
+work='mov ax,(bx)
+	add ax,cx
+	mov (bx),ax'
+routine=
+program loop "$work" || exit 1
+routine="work:	$work
+	ret"
+program calls "call work" || exit 1
+
 cp "$source/tests/tracer/screens/hello.s" hello.s || exit 1
-"$build/src/assembler/orvan" prog.s 2>/dev/null && "$build/src/assembler/orvan" hello.s 2>/dev/null || {
+"$build/src/assembler/orvan" hello.s 2>/dev/null || {
     echo "tracebench: orvan could not assemble the programs" >&2
     exit 1
 }
-printf 'r\n' >prog.t
 printf '#include <unistd.h>\nunsigned int sleep(unsigned int s) { (void)s; return 0; }\n' >nosleep.c
 cc -shared -fPIC -O2 -o nosleep.so nosleep.c || exit 1
 
 python3 - "$build" "$outer" "$inner" <<'PY'
 import os, subprocess, sys, time
 build, outer, inner = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-count = 1 + outer * (4 + 6 * inner) + 3
 
-def once(argv, env=None):
+def once(argv, cwd, env=None):
     start = time.perf_counter()
-    r = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    r = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=env)
     if r.returncode != 0:
         sys.exit("tracebench: %s ended with status %d" % (argv[0], r.returncode))
     return time.perf_counter() - start
@@ -72,17 +87,20 @@ def once(argv, env=None):
 # The two runs take turns, so that a busy moment of the machine does not
 # fall on one of them only; the best of 5 each.
 nosleep = dict(os.environ, LD_PRELOAD=os.path.abspath("nosleep.so"))
-kolpa = vedra = float("inf")
-for _ in range(5):
-    kolpa = min(kolpa, once([build + "/src/host/kolpa", "prog"]))
-    vedra = min(vedra, once([build + "/src/tracer/vedra", "prog"], nosleep))
-reports = (count - 1) // 16384     # "r" counts down from 0x7FFFFFFF
-print("Tracer run (\"r\") against kolpa: %d instructions, best of 5 wall times" % count)
-print("  kolpa                   %8.3f s  %8.2f million instructions/s" % (kolpa, count / kolpa / 1e6))
-print("  vedra \"r\", waits left out %8.3f s  %8.2f million instructions/s  %5.1f%% of kolpa's speed (aim: 80%%)"
-      % (vedra, count / vedra / 1e6, 100 * kolpa / vedra))
-print("  vedra \"r\" with its %d waits of 1 s after the count-down reports: %.0f s, %.4f million instructions/s"
-      % (reports, vedra + reports, count / (vedra + reports) / 1e6))
+print("Tracer run (\"r\") against kolpa, best of 5 wall times")
+for name, perword in (("loop", 4), ("calls", 6)):
+    count = 1 + outer * (4 + perword * inner) + 3
+    kolpa = vedra = float("inf")
+    for _ in range(5):
+        kolpa = min(kolpa, once([build + "/src/host/kolpa", "prog"], name))
+        vedra = min(vedra, once([build + "/src/tracer/vedra", "prog"], name, nosleep))
+    reports = (count - 1) // 16384     # "r" counts down from 0x7FFFFFFF
+    print("%s: %d instructions%s" % (name, count, ", every third a call or a return" if name == "calls" else ""))
+    print("  kolpa                     %8.3f s  %8.2f million instructions/s" % (kolpa, count / kolpa / 1e6))
+    print("  vedra \"r\", waits left out %8.3f s  %8.2f million instructions/s  %5.1f%% of kolpa's speed (aim: 80%%)"
+          % (vedra, count / vedra / 1e6, 100 * kolpa / vedra))
+    print("  vedra \"r\" with its %d waits of 1 s after the count-down reports: %.0f s, %.4f million instructions/s"
+          % (reports, vedra + reports, count / (vedra + reports) / 1e6))
 
 def sent(steps):
     with open("hello.t", "w") as t:

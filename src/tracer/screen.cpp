@@ -18,7 +18,7 @@ const char paneltemplate[9][33] = {
     "DI: 0000  ........+0  |  ---- | ",
 };
 
-void termput(const char *text, size_t len) { fwrite(text, 1, len, scr.out); }
+void termput(const char *text, size_t len) { fwrite_unlocked(text, 1, len, scr.out); }
 
 void termflush() { fflush(scr.out); }
 
@@ -93,23 +93,42 @@ void wingo()
 
 // Row 10 from column 23 to the end of row 12: rewritten at every update,
 // because messages and the program's typed input are printed there directly.
-static bool forced(int r, int c) { return r >= 10 && r <= 12 && (r > 10 || c >= 23) && c != 80; }
+// The band of row r is its columns [first, end).
+struct Band {
+    int first, end;
+};
+static Band forced(int r)
+{
+    if (r < 10 || r > 12)
+        return {COLS, COLS};
+    return {r == 10 ? 23 : 0, COLS - 1};
+}
 
 // Sends every character that differs from what the terminal shows, and the
 // forced band, with a cursor move before each run.  A row without the band
-// and without a change is passed over whole.
+// and without a change is passed over whole; the band goes out in one piece.
 void immain()
 {
     bool move = true;
     for (int r = 0; r < ROWS; r++) {
         const char *now = scr.window + pos(r, 0);
         char *shown = scr.nwindow + pos(r, 0);
-        if ((r < 10 || r > 12) && memcmp(now, shown, COLS) == 0) {
+        Band band = forced(r);
+        if (band.first == COLS && memcmp(now, shown, COLS) == 0) {
             move = true;
             continue;
         }
         for (int c = 0; c < COLS; c++) {
-            if (now[c] == shown[c] && !forced(r, c)) {
+            if (c == band.first) {
+                if (move)
+                    wmv(r, c);
+                termput(now + c, size_t(band.end - c));
+                memcpy(shown + c, now + c, size_t(band.end - c));
+                move = false;
+                c = band.end - 1;
+                continue;
+            }
+            if (now[c] == shown[c]) {
                 move = true;
                 continue;
             }
