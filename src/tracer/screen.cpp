@@ -1,5 +1,7 @@
 #include "screen.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "hooks.h"
@@ -104,6 +106,23 @@ static Band forced(int r)
     return {r == 10 ? 23 : 0, COLS - 1};
 }
 
+// The first column from `from` on where the rows a and b differ, or COLS;
+// eight columns are compared at a time.
+static int nextdiff(const char *a, const char *b, int from)
+{
+    int c = from;
+    for (; c + 8 <= COLS; c += 8) {
+        uint64_t x, y;
+        memcpy(&x, a + c, 8);
+        memcpy(&y, b + c, 8);
+        if (x != y)
+            return c + __builtin_ctzll(x ^ y) / 8;
+    }
+    while (c < COLS && a[c] == b[c])
+        c++;
+    return c;
+}
+
 // Sends every character that differs from what the terminal shows, and the
 // forced band, with a cursor move before each run.  A row without the band
 // and without a change is passed over whole; the band goes out in one piece.
@@ -114,22 +133,20 @@ void immain()
         const char *now = scr.window + pos(r, 0);
         char *shown = scr.nwindow + pos(r, 0);
         Band band = forced(r);
-        if (band.first == COLS && memcmp(now, shown, COLS) == 0) {
-            move = true;
-            continue;
-        }
-        for (int c = 0; c < COLS; c++) {
+        for (int c = 0; c < COLS;) {
             if (c == band.first) {
                 if (move)
                     wmv(r, c);
                 termput(now + c, size_t(band.end - c));
                 memcpy(shown + c, now + c, size_t(band.end - c));
                 move = false;
-                c = band.end - 1;
+                c = band.end;
                 continue;
             }
-            if (now[c] == shown[c]) {
+            int d = std::min(nextdiff(now, shown, c), band.first > c ? band.first : COLS);
+            if (d > c) {                // unchanged columns: the next run needs a move
                 move = true;
+                c = d;
                 continue;
             }
             shown[c] = now[c];
@@ -137,6 +154,7 @@ void immain()
                 wmv(r, c);
             putc_unlocked(now[c], scr.out);
             move = false;
+            c++;
         }
     }
 }
