@@ -80,3 +80,38 @@ TEST_F(ScreenTest, RefreshShowsTheBareFrameAgain)
     EXPECT_EQ(s.substr(s.size() - band().size()), band());
     EXPECT_NE(s.find(move(0, 0) + "CS: 00  "), std::string::npos);
 }
+
+// The update against the rule itself, column by column: a column is sent
+// when it differs or lies in the band (row 10 from column 23, rows 11 and
+// 12; never column 80), with a move before it unless the column sent just
+// before it is its left neighbour.  Random images with changes anywhere,
+// the edges of rows and of the band among them.
+TEST_F(ScreenTest, UpdateFollowsTheRuleOnRandomChanges)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    wingo();
+    sent();
+    for (int round = 0; round < 200; round++) {
+        int changes = int(next() % 40);
+        for (int k = 0; k < changes; k++)
+            scr.window[next() % SCREENSIZE] = char('a' + next() % 3);
+        std::string want;
+        bool move = true;
+        for (int r = 0; r < ROWS; r++)
+            for (int c = 0; c < COLS; c++) {
+                bool band = r >= 10 && r <= 12 && (r > 10 || c >= 23) && c != 80;
+                if (!band && scr.window[pos(r, c)] == scr.nwindow[pos(r, c)]) {
+                    move = true;
+                    continue;
+                }
+                if (move)
+                    want += Terminal::move(r, c);
+                want += scr.window[pos(r, c)];
+                move = false;
+            }
+        immain();
+        ASSERT_EQ(sent(), want) << "round " << round;
+        ASSERT_EQ(memcmp(scr.window, scr.nwindow, SCREENSIZE), 0) << "round " << round;
+    }
+}
