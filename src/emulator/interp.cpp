@@ -443,7 +443,8 @@ void step()
 template <bool tracing> static void run()
 {
     setfastend();
-    setinstrcount(cpu.instrcount);
+    if constexpr (tracing)
+        setinstrcount(cpu.instrcount);
     for (;;) {
         if (!fastpass<tracing>()) [[unlikely]] {
             if constexpr (tracing)

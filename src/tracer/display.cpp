@@ -55,16 +55,11 @@ void gtabstr(int n, char *dst, FILE *stream)
 // formatter costs more than the rest of the update.  Like wput, a field is
 // followed by a terminator (the update turns them into blanks).
 //
-// v in hexadecimal with at least `digits` digits, at row r, column c.
-static void whex(int r, int c, unsigned v, int digits, const char *suffix = "")
+// v in hexadecimal with at least `least` digits, then `suffix`, at row r,
+// column c.
+static void whex(int r, int c, unsigned v, int least, const char *suffix = "")
 {
-    char text[16], *p = text + 8;
-    int n = 0;
-    do {
-        *--p = "0123456789abcdef"[v & 15];
-        n++;
-    } while ((v >>= 4) != 0 || n < digits);
-    char *e = text + 8;
+    char text[16], *e = text + 8, *p = digits(e, v, 16, least);
     while (*suffix)
         *e++ = *suffix++;
     *e = 0;
@@ -74,12 +69,8 @@ static void whex(int r, int c, unsigned v, int digits, const char *suffix = "")
 // v in decimal, right-aligned in six places ("%6d" of a 16-bit value).
 static void wdec6(int r, int c, int v)
 {
-    char text[8], *p = text + 7;
-    *p = 0;
-    unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
-    do
-        *--p = char('0' + u % 10);
-    while ((u /= 10) != 0);
+    char text[8], *p = digits(text + 7, v < 0 ? 0u - unsigned(v) : unsigned(v), 10);
+    text[7] = 0;
     if (v < 0)
         *--p = '-';
     while (p > text + 1)

@@ -38,16 +38,11 @@ void mvcur(int row, int col)
 {
     char text[32], *p = text;
     auto number = [&p](int v) {
-        char digits[12];
-        int n = 0;
-        unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
-        do
-            digits[n++] = char('0' + u % 10);
-        while (u /= 10);
+        char buf[12], *end = buf + sizeof buf, *s = digits(end, v < 0 ? 0u - unsigned(v) : unsigned(v), 10);
         if (v < 0)
             *p++ = '-';
-        while (n > 0)
-            *p++ = digits[--n];
+        while (s < end)
+            *p++ = *s++;
     };
     *p++ = '\033';
     *p++ = '[';

@@ -22,6 +22,19 @@ extern Screen scr;
 // Position of row r, column c in the images.
 constexpr int pos(int r, int c) { return COLS * r + c; }
 
+// Writes the digits of v in base 10 or 16 (lower case), at least `least`
+// of them, backwards so that they end just before `end`; returns where they
+// begin.  The screen's numbers are formatted with it, by hand: cursor moves
+// and register fields are written at every update.
+inline char *digits(char *end, unsigned v, unsigned base, int least = 1)
+{
+    do {
+        *--end = "0123456789abcdef"[v % base];
+        least--;
+    } while ((v /= base) != 0 || least > 0);
+    return end;
+}
+
 // The register panel, 9 lines of 32 characters, copied into rows 0-8.
 extern const char paneltemplate[9][33];
 
