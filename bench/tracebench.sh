@@ -31,8 +31,8 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" || exit 1
 
-# program NAME WORK: the outer and inner loops around WORK, in NAME/prog.s;
-# ROUTINE (if set) follows the program's exit.
+# program NAME WORK [ROUTINE]: the outer and inner loops around WORK, in
+# NAME/prog.s, with ROUTINE after the program's exit.
 program() {
     mkdir "$1"
     cat >"$1/prog.s" <<EOF
@@ -48,7 +48,7 @@ inner:	$2
 	push 0
 	push 1
 	sys
-$routine
+$3
 .sect .data
 table:	.word 0
 EOF
@@ -58,11 +58,9 @@ EOF
 work='mov ax,(bx)
 	add ax,cx
 	mov (bx),ax'
-routine=
 program loop "$work" || exit 1
-routine="work:	$work
-	ret"
-program calls "call work" || exit 1
+program calls "call work" "work:	$work
+	ret" || exit 1
 
 cp "$source/tests/tracer/screens/hello.s" hello.s || exit 1
 "$build/src/assembler/orvan" hello.s 2>/dev/null || {
