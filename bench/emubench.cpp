@@ -20,6 +20,7 @@
 // in a loop with a counter), so the timed runs are plain interp() with
 // nothing added to the cycle; libx86emu counts its own instructions in its
 // time-stamp counter, and the two counts must agree.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -259,15 +260,29 @@ int check()
 
 int table()
 {
-    const int runs = 3;
+    // The machine may be shared and its speed may drift: the runs of the two
+    // emulators take turns, and each figure is the best of its runs.
+    const int runs = 5;
     int bad = 0;
-    printf("Emulated million instructions per second (MIPS); best of %d runs for ours and C, one for libx86emu.\n",
+    printf("Emulated million instructions per second (MIPS); best of %d runs each, ours and libx86emu taking turns.\n",
            runs);
     printf("%-8s %12s %9s %9s %7s %9s %9s %8s\n", "program", "instructions", "ours", "libx86emu", "ratio",
            "C ms", "ours ms", "ours/C");
     for (const Program &p : programs()) {
         uint64_t n = ourcount(p.code);
+#ifdef HAVE_X86EMU
+        double ours = 1e30;
+        Theirs t;
+        t.seconds = 1e30;
+        for (int i = 0; i < runs; i++) {
+            ours = std::min(ours, ourtime(p.code, 1));
+            Theirs u = theirrun(p.code);
+            if (u.seconds < t.seconds)
+                t = u;
+        }
+#else
         double ours = ourtime(p.code, runs);
+#endif
         State mine = ourstate();
         unsigned result = 0;
         double c = nativetime(p.native, result, runs);
@@ -277,7 +292,6 @@ int table()
         }
         double oursmips = double(n) / ours / 1e6;
 #ifdef HAVE_X86EMU
-        Theirs t = theirrun(p.code);
         double theirmips = double(t.count) / t.seconds / 1e6;
         printf("%-8s %12llu %9.1f %9.2f %6.1fx %9.2f %9.2f %7.1fx\n", p.name, static_cast<unsigned long long>(n),
                oursmips, theirmips, oursmips / theirmips, c * 1e3, ours * 1e3, ours / c);

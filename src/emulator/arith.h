@@ -74,7 +74,7 @@ template <int opcode, unsigned o> HOT void immop()
     if constexpr (opcode == 0x80 || opcode == 0x82) {
         Operands a = by();
         if (opcode == 0x82 && (o == OPOR || o == OPAND || o == OPXOR)) {
-            spare(opcode);
+            callout(spare, opcode);
             return;
         }
         uint8_t v = alu<uint8_t>(o, uint8_t(a.EOP), fetchb());

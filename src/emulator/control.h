@@ -15,14 +15,14 @@
 inline void depth(int how)
 {
     if (cpu.traceflag) {
-        hooks.procdepth(how);
+        callout(hooks.procdepth, how);
         if (cpu.stopvlag || cpu.finished)
             cpu.fastend = 0;
     }
 }
 
 // A relative transfer by a displacement from the next instruction.
-HOT void jumpby(uint16_t d) { goip(uint16_t(ip() + d)); }
+HOT void jumpby(uint16_t d) { livegoip(uint16_t(liveip() + d)); }
 
 HOT void jshort(bool taken)
 {
@@ -94,13 +94,13 @@ template <int opcode> HOT void loop()
 }
 
 inline void jmpnear() { uint16_t d = fetchw(); jumpby(d); }                 // E9
-inline void jmpfar() { uint16_t o = fetchw(); gocs(fetchw(), o); }          // EA
+inline void jmpfar() { uint16_t o = fetchw(); livegocs(fetchw(), o); }      // EA
 
 inline void callnear()                                                      // E8
 {
     depth(1);
     uint16_t d = fetchw();
-    push(ip());
+    push(liveip());
     jumpby(d);
 }
 
@@ -109,8 +109,8 @@ inline void callfar()                                                       // 9
     push(cpu.cs);
     depth(1);
     uint16_t o = fetchw(), s = fetchw();
-    push(ip());
-    gocs(s, o);
+    push(liveip());
+    livegocs(s, o);
 }
 
 inline void ret(bool far, bool imm)                                         // C2, C3, CA, CB
@@ -121,10 +121,10 @@ inline void ret(bool far, bool imm)                                         // C
     if (far) {
         uint16_t s = pop();
         setreg(SP, uint16_t(reg(SP) + n));
-        gocs(s, o);
+        livegocs(s, o);
     } else {
         setreg(SP, uint16_t(reg(SP) + n));
-        goip(o);
+        livegoip(o);
     }
 }
 
@@ -135,7 +135,7 @@ inline void iret()                                                          // C
     uint16_t s = pop();
     setflagword(pop());
     cpu.ccvalid = 1;
-    gocs(s, o);
+    livegocs(s, o);
     if (cpu.intf)
         checkint();
 }
@@ -143,13 +143,13 @@ inline void iret()                                                          // C
 inline void int3()                                                          // CC
 {
     depth(1);
-    panic("int 3 executed.");
+    callout(panic, "int 3 executed.");
 }
 
 inline void intn()                                                          // CD
 {
     depth(1);
-    interrupt(fetchb());
+    callout(interrupt, fetchb());
 }
 
 inline void into()                                                          // CE
@@ -157,18 +157,18 @@ inline void into()                                                          // C
     depth(1);
     flagsnow();
     if (cpu.ovf)
-        interrupt(4);
+        callout(interrupt, 4);
 }
 
 // FF /2 /3 /4; /5 is not implemented.  The segment of a far pointer is read
 // before anything is pushed, as the 8088 reads both words first.
-inline void callind(const Operands &a) { depth(2); push(ip()); goip(a.EOP); }
+inline void callind(const Operands &a) { depth(2); push(liveip()); livegoip(a.EOP); }
 inline void callfarind(const Operands &a)
 {
     uint16_t s = farseg(a);
     push(cpu.cs);
     depth(2);
-    push(ip());
-    gocs(s, a.EOP);
+    push(liveip());
+    livegocs(s, a.EOP);
 }
-inline void jmpind(const Operands &a) { goip(a.EOP); }
+inline void jmpind(const Operands &a) { livegoip(a.EOP); }

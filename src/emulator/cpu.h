@@ -118,6 +118,29 @@ HOT uint8_t *at(uint16_t s, uint16_t o) { return cpu.m + (uint32_t(s) * 16 + o);
 // IP, derived from the fetch position.
 HOT uint16_t ip() { return uint16_t(cpu.pcx - cpu.cs16); }
 
+// The fetch position while the emulator runs, PCX.  Every instruction reads
+// and advances it, and were it only in memory, each instruction would wait
+// for the store of the one before it.  So with GCC on x86-64 it lives in a
+// host register, r12, that the whole program leaves to it (the build
+// compiles every file with -ffixed-r12); elsewhere it is cpu.pcx itself.
+// cpu.pcx is the position the rest of the system sees: step() and interp()
+// take PCX from it when they start and give it back when they return, and
+// every call out of the cycle (callout, hooks.h) gives it back for the call
+// and takes it again afterwards, since the host may change it.
+#ifdef PCX_IN_R12
+register uint32_t pcxlive asm("r12");
+#define PCX pcxlive
+HOT void pcxin() { pcxlive = cpu.pcx; }
+HOT void pcxout() { cpu.pcx = pcxlive; }
+#else
+#define PCX cpu.pcx
+HOT void pcxin() {}
+HOT void pcxout() {}
+#endif
+
+// IP and the jumps as the instructions themselves see and make them.
+HOT uint16_t liveip() { return uint16_t(PCX - cpu.cs16); }
+
 // Recomputes fastend from the code segment, the code range, the override
 // state and the end of the run.
 HOT void setfastend()
@@ -137,13 +160,20 @@ HOT void setinstrcount(int32_t n)
     cpu.tick = cpu.tickbase = int32_t((uint32_t(n) - 1) & 0x3FFF);
 }
 
-// Transfers control to s:o (gocs) or to o in the current code segment (goip).
-HOT void gocs(uint16_t s, uint16_t o)
+// Transfers control to s:o (livegocs) or to o in the current code segment
+// (livegoip) inside an instruction; gocs and goip do it from outside.
+HOT void livegocs(uint16_t s, uint16_t o)
 {
     cpu.cs = s;
     cpu.cs16 = uint32_t(s) * 16;
-    cpu.pcx = cpu.cs16 + o;
+    PCX = cpu.cs16 + o;
     setfastend();
+}
+HOT void livegoip(uint16_t o) { PCX = cpu.cs16 + o; }
+HOT void gocs(uint16_t s, uint16_t o)
+{
+    livegocs(s, o);
+    pcxout();
 }
 HOT void goip(uint16_t o) { cpu.pcx = cpu.cs16 + o; }
 

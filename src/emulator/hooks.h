@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "cpu.h"
+
 struct Hooks {
     void (*dump)();                 // tracer stop: show the state, read commands
     void (*meldroutine)();          // informational message in cpu.errbuf
@@ -21,6 +23,15 @@ struct Hooks {
 };
 
 extern Hooks hooks;
+
+// Calls f(args) from inside the cycle: a hook, or a report that calls one.
+// The host sees the fetch position in cpu.pcx and may change it there.
+template <typename F, typename... A> HOT void callout(F f, A... args)
+{
+    pcxout();
+    f(args...);
+    pcxin();
+}
 
 // Installs the no-op hooks.
 void resethooks();

@@ -37,16 +37,16 @@ static void override(int opcode)
 static void wait()
 {
     if (!(cpu.intstruct[cpu.nextint & 7][1] & 1))
-        cpu.pcx--;
+        PCX--;
 }
 
 static void hlt()
 {
     settle();
     static const char out[] = "Halt instruction executed.  End of run.\n", err[] = "Normal exit\n";
-    hooks.print(1, out, sizeof out - 1);
-    hooks.print(2, err, sizeof err - 1);
-    endrun(0);
+    callout(hooks.print, 1, out, sizeof out - 1);
+    callout(hooks.print, 2, err, sizeof err - 1);
+    callout(endrun, 0);
 }
 
 // F6, F7: TEST, NOT, NEG, MUL, IMUL, DIV, IDIV.
@@ -56,7 +56,7 @@ template <typename T> HOT static void group3(int opcode)
     Operands a = decode<T>();
     switch (o) {
     case 0: testimm<T>(a); break;
-    case 1: spare(opcode); break;
+    case 1: callout(spare, opcode); break;
     case 2: notrm<T>(a); break;
     case 3: negrm<T>(a); break;
     case 4: mul<T>(a, false); break;
@@ -73,7 +73,7 @@ HOT static void groupfe(int opcode)
     switch (o) {
     case 0: incrm<uint8_t>(a); break;
     case 1: decrm<uint8_t>(a); break;
-    default: spare(opcode); break;
+    default: callout(spare, opcode); break;
     }
 }
 
@@ -87,9 +87,9 @@ HOT static void groupff(int opcode)
     case 2: callind(a); break;
     case 3: callfarind(a); break;
     case 4: jmpind(a); break;
-    case 5: notim(opcode); break;
+    case 5: callout(notim, opcode); break;
     case 6: push(a.EOP); break;
-    default: spare(opcode); break;
+    default: callout(spare, opcode); break;
     }
 }
 
@@ -124,7 +124,7 @@ HOT static void groupff(int opcode)
 // pass is counted in tick (a memory decrement and a sign test).
 template <bool tracing> HOT bool fastpass()
 {
-    if (cpu.pcx >= cpu.fastend) [[unlikely]]
+    if (PCX >= cpu.fastend) [[unlikely]]
         return false;
     if constexpr (tracing) {
         if (--cpu.tick < 0) [[unlikely]] {
@@ -144,7 +144,7 @@ template <bool tracing> HOT bool fastpass()
         if constexpr (threaded) {                                            \
             if (!fastpass<tracing>())                                        \
                 return;                                                      \
-            opcode = cpu.m[cpu.pcx++];                                       \
+            opcode = cpu.m[PCX++];                                       \
             goto *labels[opcode];                                            \
         } else {                                                             \
             return;                                                          \
@@ -199,7 +199,7 @@ again:
     AT(0x0E) push(cpu.cs); NEXT;
     AT(0x0F)                                                    // SYS
         settle();
-        hooks.syscal();
+        callout(hooks.syscal);
         cpu.fastend = 0;
         NEXT;
     SIXFORMS(0x10, 0x11, 0x12, 0x13, 0x14, 0x15, OPADC)
@@ -210,16 +210,16 @@ again:
     AT(0x1F) setds(pop()); NEXT;
     SIXFORMS(0x20, 0x21, 0x22, 0x23, 0x24, 0x25, OPAND)
     AT(0x26) override(opcode); NEXT;
-    AT(0x27) notim(opcode); NEXT;                               // DAA
+    AT(0x27) callout(notim, opcode); NEXT;                      // DAA
     SIXFORMS(0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, OPSUB)
     AT(0x2E) override(opcode); NEXT;
-    AT(0x2F) notim(opcode); NEXT;                               // DAS
+    AT(0x2F) callout(notim, opcode); NEXT;                      // DAS
     SIXFORMS(0x30, 0x31, 0x32, 0x33, 0x34, 0x35, OPXOR)
     AT(0x36) override(opcode); NEXT;
-    AT(0x37) notim(opcode); NEXT;                               // AAA
+    AT(0x37) callout(notim, opcode); NEXT;                      // AAA
     SIXFORMS(0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, OPCMP)
     AT(0x3E) override(opcode); NEXT;
-    AT(0x3F) notim(opcode); NEXT;                               // AAS
+    AT(0x3F) callout(notim, opcode); NEXT;                      // AAS
     EIGHT(0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47,
           increg(WORDREG[field]))
     EIGHT(0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
@@ -228,11 +228,11 @@ again:
           pushreg(WORDREG[field]))
     EIGHT(0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
           popreg(WORDREG[field]))
-    RANGE(0x60, 0x67) spare(opcode); NEXT;
+    RANGE(0x60, 0x67) callout(spare, opcode); NEXT;
     AT(0x68) push(fetchw()); NEXT;
-    AT(0x69) spare(opcode); NEXT;
+    AT(0x69) callout(spare, opcode); NEXT;
     AT(0x6A) push(uint16_t(int8_t(fetchb()))); NEXT;
-    RANGE(0x6B, 0x6F) spare(opcode); NEXT;
+    RANGE(0x6B, 0x6F) callout(spare, opcode); NEXT;
     AT(0x70) jcc<0x70>(); NEXT;                                 // JO
     AT(0x71) jcc<0x71>(); NEXT;                                 // JNO
     AT(0x72) jcc<0x72>(); NEXT;                                 // JB
@@ -243,7 +243,7 @@ again:
     AT(0x77) jcc<0x77>(); NEXT;                                 // JA
     AT(0x78) jcc<0x78>(); NEXT;                                 // JS
     AT(0x79) jcc<0x79>(); NEXT;                                 // JNS
-    RANGE(0x7A, 0x7B) notim(opcode); NEXT;                      // JP, JNP
+    RANGE(0x7A, 0x7B) callout(notim, opcode); NEXT;             // JP, JNP
     AT(0x7C) jcc<0x7C>(); NEXT;                                 // JL
     AT(0x7D) jcc<0x7D>(); NEXT;                                 // JGE
     AT(0x7E) jcc<0x7E>(); NEXT;                                 // JLE
@@ -294,14 +294,14 @@ again:
           cpu.r[BYTEREG[field]] = fetchb())
     EIGHT(0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
           setreg(WORDREG[field], fetchw()))
-    RANGE(0xC0, 0xC1) spare(opcode); NEXT;
+    RANGE(0xC0, 0xC1) callout(spare, opcode); NEXT;
     AT(0xC2) ret(false, true); NEXT;
     AT(0xC3) ret(false, false); NEXT;
     AT(0xC4) les(); NEXT;
     AT(0xC5) lds(); NEXT;
     AT(0xC6) movrmimm8(); NEXT;
     AT(0xC7) movrmimm16(); NEXT;
-    RANGE(0xC8, 0xC9) spare(opcode); NEXT;
+    RANGE(0xC8, 0xC9) callout(spare, opcode); NEXT;
     AT(0xCA) ret(true, true); NEXT;
     AT(0xCB) ret(true, false); NEXT;
     AT(0xCC) int3(); NEXT;
@@ -312,11 +312,11 @@ again:
     AT(0xD1) shiftgroup<uint16_t>(opcode, false); NEXT;
     AT(0xD2) shiftgroup<uint8_t>(opcode, true); NEXT;
     AT(0xD3) shiftgroup<uint16_t>(opcode, true); NEXT;
-    RANGE(0xD4, 0xD5) notim(opcode); NEXT;                      // AAM, AAD
-    AT(0xD6) spare(opcode); NEXT;
+    RANGE(0xD4, 0xD5) callout(notim, opcode); NEXT;             // AAM, AAD
+    AT(0xD6) callout(spare, opcode); NEXT;
     AT(0xD7) xlat(); NEXT;
-    AT(0xD8) notim(opcode); NEXT;
-    RANGE(0xD9, 0xDF) spare(opcode); NEXT;
+    AT(0xD8) callout(notim, opcode); NEXT;
+    RANGE(0xD9, 0xDF) callout(spare, opcode); NEXT;
     AT(0xE0) loop<0xE0>(); NEXT;
     AT(0xE1) loop<0xE1>(); NEXT;
     AT(0xE2) loop<0xE2>(); NEXT;
@@ -335,13 +335,13 @@ again:
     AT(0xEF) outio(reg(DX), reg(AX), 2); NEXT;
     AT(0xF0)                                                    // breakpoint trap
         settle();
-        hooks.breakpt();
+        callout(hooks.breakpt);
         cpu.fastend = 0;
         if (cpu.finished)
             NEXT;
         opcode = cpu.dumpt;
         goto again;
-    AT(0xF1) spare(opcode); NEXT;
+    AT(0xF1) callout(spare, opcode); NEXT;
     RANGE(0xF2, 0xF3) repeat(opcode); NEXT;
     AT(0xF4) hlt(); NEXT;
     AT(0xF5) cmc(); NEXT;
@@ -368,9 +368,9 @@ static void countdown()
     if ((n & 0x3FFF) == 0) {
         settle();
         snprintf(cpu.errbuf, sizeof cpu.errbuf, "Telstop %3d", int((cpu.instrcount / 0x4000) & 0xFF));
-        hooks.meldroutine();
+        callout(hooks.meldroutine);
         if (cpu.instrcount == 0)
-            hooks.dump();
+            callout(hooks.dump);
     }
 }
 
@@ -379,11 +379,11 @@ static void countdown()
 {
     settle();
     if (cpu.traceflag)
-        hooks.dump();
+        callout(hooks.dump);
     char text[48];
     int n = snprintf(text, sizeof text, "Code out of range %lld\n", static_cast<long long>(d));
-    hooks.print(2, text, size_t(n));
-    endrun(1);
+    callout(hooks.print, 2, text, size_t(n));
+    callout(endrun, 1);
 }
 
 // After the instruction that follows a segment-override prefix, DS and SS
@@ -404,13 +404,13 @@ static void countdown()
 template <bool tracing> HOT static void cycle()
 {
     // The fetch position wraps at 1 MB, as the 8088's 20-bit address does.
-    if (cpu.pcx >= MEMSIZE) [[unlikely]]
-        cpu.pcx -= MEMSIZE;
-    int opcode = cpu.m[cpu.pcx++];
+    if (PCX >= MEMSIZE) [[unlikely]]
+        PCX -= MEMSIZE;
+    int opcode = cpu.m[PCX++];
     if (tracing) {
         if (cpu.stopvlag) {
             settle();
-            hooks.dump();
+            callout(hooks.dump);
             if (cpu.finished)
                 return;
         } else if (cpu.traceflag) {
@@ -419,7 +419,7 @@ template <bool tracing> HOT static void cycle()
                 return;
         }
     }
-    int64_t d = int64_t(cpu.pcx) - cpu.cs16;
+    int64_t d = int64_t(PCX) - cpu.cs16;
     if (d > cpu.codelength) [[unlikely]] {
         outofrange(d);
         return;
@@ -432,8 +432,10 @@ template <bool tracing> HOT static void cycle()
 // A single step leaves the flags current: its caller looks at the machine.
 void step()
 {
+    pcxin();
     cycle<true>();
     settle();
+    pcxout();
 }
 
 // The run.  A fast pass fetches and executes at once; any other goes
@@ -461,7 +463,7 @@ template <bool tracing> static void run()
                 setinstrcount(cpu.instrcount);
             continue;
         }
-        execute<true, tracing>(cpu.m[cpu.pcx++]);
+        execute<true, tracing>(cpu.m[PCX++]);
     }
 }
 
@@ -469,6 +471,7 @@ template <bool tracing> static void run()
 // counts down then) takes every pass through the whole cycle.
 void interp()
 {
+    pcxin();
     cpu.mask = 0xFF;
     if (cpu.traceflag) {
         run<true>();
@@ -479,4 +482,5 @@ void interp()
     } else {
         run<false>();
     }
+    pcxout();
 }

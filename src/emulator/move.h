@@ -21,7 +21,7 @@ inline void movrmseg(int opcode)
     case 1: wstore(a, cpu.cs); break;
     case 2: wstore(a, ownss()); break;
     case 3: wstore(a, ownds()); break;
-    default: spare(opcode);
+    default: callout(spare, opcode);
     }
 }
 
@@ -35,7 +35,7 @@ inline void movsegrm(int opcode)
     case 1: cpu.cs = a.EOP; cpu.cs16 = uint32_t(cpu.cs) * 16; setfastend(); break;
     case 2: setss(a.EOP); break;
     case 3: setds(a.EOP); break;
-    default: spare(opcode);
+    default: callout(spare, opcode);
     }
 }
 
@@ -49,8 +49,8 @@ inline void movrmimm8() { Operands a = by(); *a.eapc = fetchb(); }  // C6
 inline void movrmimm16()                                            // C7
 {
     Operands a = wd();
-    xstore(a.eapc, cpu.m + cpu.pcx);
-    cpu.pcx += 2;
+    xstore(a.eapc, cpu.m + PCX);
+    PCX += 2;
 }
 
 // 50-57: PUSH SP pushes the value SP had before the push.

@@ -87,7 +87,7 @@ template <typename T> HOT void shiftgroup(int opcode, bool bycl)
     case 3: shift<T, 3>(a, bycl); break;
     case 4: shift<T, 4>(a, bycl); break;
     case 5: shift<T, 5>(a, bycl); break;
-    case 6: spare(opcode); break;
+    case 6: callout(spare, opcode); break;
     default: shift<T, 7>(a, bycl); break;
     }
 }
@@ -128,7 +128,7 @@ template <typename T> inline void div(const Operands &a, bool sign)
     } else {
         uint32_t dxax = uint32_t(reg(DX)) << 16 | reg(AX);
         if (!sign && (dxax & 0x80000000u)) {
-            panic("simulator can't handle dividends >=2**31");
+            callout(panic, "simulator can't handle dividends >=2**31");
             return;
         }
         dividend = sign ? int32_t(dxax) : int64_t(dxax);
@@ -137,7 +137,7 @@ template <typename T> inline void div(const Operands &a, bool sign)
         cpu.l2 = int32_t(divisor);
     }
     if (divisor == 0) {
-        interrupt(0);
+        callout(interrupt, 0);
         return;
     }
     int64_t q = dividend / divisor, rem = dividend % divisor;
@@ -149,7 +149,7 @@ template <typename T> inline void div(const Operands &a, bool sign)
     else
         setreg(AX, uint16_t(q));
     if (q < lo || q > hi) {
-        interrupt(0);
+        callout(interrupt, 0);
         return;
     }
     if constexpr (sizeof(T) == 1)

@@ -40,10 +40,10 @@ HOT void setss(uint16_t v) { cpu.ss = cpu.ssx = v; }
 inline uint16_t ownds() { return cpu.ovr ? cpu.dsx : cpu.ds; }
 inline uint16_t ownss() { return cpu.ovr ? cpu.ssx : cpu.ss; }
 
-HOT uint8_t fetchb() { return cpu.m[cpu.pcx++]; }
+HOT uint8_t fetchb() { return cpu.m[PCX++]; }
 HOT uint16_t fetchw()
 {
-    uint16_t v = word(cpu.m + cpu.pcx);
-    cpu.pcx += 2;
+    uint16_t v = word(cpu.m + PCX);
+    PCX += 2;
     return v;
 }

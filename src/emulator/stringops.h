@@ -91,9 +91,9 @@ template <int opcode> HOT void stringonce() { strings<opcode>(false, 0); }
 // exactly as they were.
 HOT void repeat(int prefix)
 {
-    int opcode = cpu.m[cpu.pcx++];
+    int opcode = cpu.m[PCX++];
     if (!isstring(opcode)) {
-        panic("REP followed by nonstring operator.");
+        callout(panic, "REP followed by nonstring operator.");
         return;
     }
     forstring<Repeated>(opcode, uint8_t(prefix == 0xF3 ? 0 : 1));

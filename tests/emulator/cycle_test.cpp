@@ -340,6 +340,43 @@ TEST_F(Cycle, SystemCallGoesToTheHost)
     EXPECT_EQ(ip(), 1);
 }
 
+// A hook sees the fetch position of the instruction in progress and may move
+// it; the cycle goes on from where the hook left it.  Checked for single
+// steps, the simulator's run and the tracer's run, whose fast passes keep
+// the position apart from the machine while they execute.
+TEST_F(Cycle, HooksSeeAndMayMoveTheFetchPosition)
+{
+    enum Way { STEPS, SIMULATOR, TRACER };
+    for (Way way : {STEPS, SIMULATOR, TRACER}) {
+        SetUp();
+        static std::vector<int> seen;
+        seen.clear();
+        hooks.syscal = [] {
+            seen.push_back(ip());
+            goip(7);                    // past the INC AX at 5
+        };
+        hooks.procdepth = [](int) { seen.push_back(ip()); };
+        // CALL 4; HLT; SYS; INC AX; RET (skipped); at 7: INC CX; RET
+        code("E8 01 00 F4 0F 40 C3 41 C3");
+        cpu.traceflag = way == TRACER;
+        cpu.instrcount = 1000;
+        if (way == STEPS) {
+            while (!cpu.finished)
+                step();
+        } else {
+            interp();
+        }
+        // The tracer alone hears of the call (before its displacement is
+        // read) and of the return (after its opcode).
+        std::vector<int> want = way == TRACER ? std::vector<int>{1, 5, 9} : std::vector<int>{5};
+        EXPECT_EQ(seen, want) << way;
+        EXPECT_EQ(reg(AX), 0) << way;
+        EXPECT_EQ(reg(CX), 1) << way;
+        EXPECT_EQ(ip(), 4) << way << ": after the HLT";
+        EXPECT_EQ(cpu.status, 0) << way;
+    }
+}
+
 struct Fatal {
     const char *code;
     const char *before;
