@@ -121,21 +121,38 @@ HOT uint16_t ip() { return uint16_t(cpu.pcx - cpu.cs16); }
 // The fetch position while the emulator runs, PCX.  Every instruction reads
 // and advances it, and were it only in memory, each instruction would wait
 // for the store of the one before it.  So with GCC on x86-64 it lives in a
-// host register, r12, that the whole program leaves to it (the build
+// host register, r12, that this program's own code leaves to it (the build
 // compiles every file with -ffixed-r12); elsewhere it is cpu.pcx itself.
 // cpu.pcx is the position the rest of the system sees: step() and interp()
-// take PCX from it when they start and give it back when they return, and
-// every call out of the cycle (callout, hooks.h) gives it back for the call
-// and takes it again afterwards, since the host may change it.
+// take PCX from it when they start (pcxenter) and give it back when they
+// return (pcxleave), and every call out of the cycle (callout, hooks.h)
+// gives it back for the call and takes it again afterwards, since the host
+// may change it.  Only step() and interp() change r12, and they give the
+// caller's value back, all 64 bits of it: code built without r12 reserved
+// (a library's, calling back into ours) may keep a value of its own there.
 #ifdef PCX_IN_R12
 register uint32_t pcxlive asm("r12");
 #define PCX pcxlive
 HOT void pcxin() { pcxlive = cpu.pcx; }
 HOT void pcxout() { cpu.pcx = pcxlive; }
+HOT uint64_t pcxenter()
+{
+    uint64_t caller;
+    asm volatile("mov %%r12, %0" : "=r"(caller));
+    pcxlive = cpu.pcx;
+    return caller;
+}
+HOT void pcxleave(uint64_t caller)
+{
+    cpu.pcx = pcxlive;
+    asm volatile("mov %0, %%r12" : : "r"(caller));
+}
 #else
 #define PCX cpu.pcx
 HOT void pcxin() {}
 HOT void pcxout() {}
+HOT uint64_t pcxenter() { return 0; }
+HOT void pcxleave(uint64_t) {}
 #endif
 
 // IP and the jumps as the instructions themselves see and make them.
@@ -162,18 +179,23 @@ HOT void setinstrcount(int32_t n)
 
 // Transfers control to s:o (livegocs) or to o in the current code segment
 // (livegoip) inside an instruction; gocs and goip do it from outside.
-HOT void livegocs(uint16_t s, uint16_t o)
+HOT void loadcs(uint16_t s)
 {
     cpu.cs = s;
     cpu.cs16 = uint32_t(s) * 16;
+}
+HOT void livegocs(uint16_t s, uint16_t o)
+{
+    loadcs(s);
     PCX = cpu.cs16 + o;
     setfastend();
 }
 HOT void livegoip(uint16_t o) { PCX = cpu.cs16 + o; }
 HOT void gocs(uint16_t s, uint16_t o)
 {
-    livegocs(s, o);
-    pcxout();
+    loadcs(s);
+    cpu.pcx = cpu.cs16 + o;
+    setfastend();
 }
 HOT void goip(uint16_t o) { cpu.pcx = cpu.cs16 + o; }
 

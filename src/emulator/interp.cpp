@@ -432,10 +432,10 @@ template <bool tracing> HOT static void cycle()
 // A single step leaves the flags current: its caller looks at the machine.
 void step()
 {
-    pcxin();
+    uint64_t caller = pcxenter();
     cycle<true>();
     settle();
-    pcxout();
+    pcxleave(caller);
 }
 
 // The run.  A fast pass fetches and executes at once; any other goes
@@ -471,7 +471,7 @@ template <bool tracing> static void run()
 // counts down then) takes every pass through the whole cycle.
 void interp()
 {
-    pcxin();
+    uint64_t caller = pcxenter();
     cpu.mask = 0xFF;
     if (cpu.traceflag) {
         run<true>();
@@ -482,5 +482,5 @@ void interp()
     } else {
         run<false>();
     }
-    pcxout();
+    pcxleave(caller);
 }

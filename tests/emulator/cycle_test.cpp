@@ -377,6 +377,38 @@ TEST_F(Cycle, HooksSeeAndMayMoveTheFetchPosition)
     }
 }
 
+// Where the run holds the fetch position in a host register, the emulator's
+// entry points give the caller's value of that register back, so that code
+// built without it reserved may call them (a test runner calls the tests).
+TEST_F(Cycle, EntryPointsGiveTheCallersRegisterBack)
+{
+#ifdef PCX_IN_R12
+    auto r12 = [] {
+        uint64_t v;
+        asm volatile("mov %%r12, %0" : "=r"(v));
+        return v;
+    };
+    auto setr12 = [](uint64_t v) { asm volatile("mov %0, %%r12" : : "r"(v)); };
+    const uint64_t mine = r12(), theirs = 0x0123456789ABCDEFull;
+    code("40 E8 00 00 F4");                 // INC AX; CALL to the HLT
+    setr12(theirs);
+    step();
+    uint64_t afterstep = r12();
+    gocs(0, 1);
+    uint64_t aftergocs = r12();
+    interp();
+    uint64_t afterinterp = r12();
+    setr12(mine);
+    EXPECT_EQ(afterstep, theirs);
+    EXPECT_EQ(aftergocs, theirs);
+    EXPECT_EQ(afterinterp, theirs);
+    EXPECT_EQ(reg(AX), 1);
+    EXPECT_EQ(ip(), 5);
+#else
+    GTEST_SKIP() << "this build keeps the fetch position in memory only";
+#endif
+}
+
 struct Fatal {
     const char *code;
     const char *before;
