@@ -12,21 +12,32 @@
 #include <vector>
 
 struct Json {
+    // A member of an object.  (Declared here and defined below: the standard
+    // library may not hold a pair with a member of a type not yet complete.)
+    struct Member;
+
     enum Kind { NUL, BOOL, NUM, STR, ARR, OBJ } kind = NUL;
     int64_t num = 0;
     std::string str;
     std::vector<Json> items;                            // ARR
-    std::vector<std::pair<std::string, Json>> members;  // OBJ, in file order
+    std::vector<Member> members;                        // OBJ, in file order
 
     // The member `key` of an object, or nullptr.
-    const Json *get(std::string_view key) const
-    {
-        for (const auto &[k, v] : members)
-            if (k == key)
-                return &v;
-        return nullptr;
-    }
+    const Json *get(std::string_view key) const;
 };
+
+struct Json::Member {
+    std::string key;
+    Json value;
+};
+
+inline const Json *Json::get(std::string_view key) const
+{
+    for (const auto &[k, v] : members)
+        if (k == key)
+            return &v;
+    return nullptr;
+}
 
 class JsonReader {
 public:
@@ -97,7 +108,7 @@ private:
                 space();
                 std::string key = string();
                 expect(':');
-                v.members.emplace_back(std::move(key), value());
+                v.members.push_back({std::move(key), value()});
             } while (eat(','));
             expect('}');
         } else if (c == '[') {
