@@ -148,7 +148,10 @@ HOT bool evaluate(Flags &f)
     return true;
 }
 
-// Evaluates the record into the flag variables.
+// Evaluates the record into the flag variables.  The host calls it too
+// (flagsready), outside the cycle, so its report of an invalid operator
+// (which no instruction can store) goes out without callout: cpu.pcx may
+// then lag behind the instruction in progress.
 [[gnu::noinline]] inline void cc()
 {
     Flags f;

@@ -144,7 +144,7 @@ template <bool tracing> HOT bool fastpass()
         if constexpr (threaded) {                                            \
             if (!fastpass<tracing>())                                        \
                 return;                                                      \
-            opcode = cpu.m[PCX++];                                       \
+            opcode = cpu.m[PCX++];                                           \
             goto *labels[opcode];                                            \
         } else {                                                             \
             return;                                                          \
