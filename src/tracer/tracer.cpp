@@ -1,7 +1,9 @@
 #include "tracer.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "breakpoints.h"
@@ -53,8 +55,29 @@ static void resetbreakpoints()
 
 static void resetdepth() { bps.prdepth = 0; }
 
+// A terminal smaller than the screen garbles it and scrolls.  The trace
+// goes on all the same, since a user may want it anyway, but first says so
+// and waits long enough to be read.  Output that is not a terminal (a file,
+// a pipe) has no size to check.
+static void checksize()
+{
+    winsize ws{};
+    int fd = fileno(scr.out);
+    if (!isatty(fd) || ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0)
+        return;
+    if (ws.ws_col >= 80 && ws.ws_row >= 25)
+        return;
+    char text[160];
+    int n = snprintf(text, sizeof text,
+                     "This terminal has %d columns and %d lines; vedra needs at least 80 and 25.\n",
+                     int(ws.ws_col), int(ws.ws_row));
+    errput(text, size_t(n));
+    hooks.pause(2);
+}
+
 static void firstscreen()
 {
+    checksize();
     static const char lines[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
     memset(scr.window, ' ', SCREENSIZE);
     forgetsource();

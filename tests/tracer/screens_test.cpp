@@ -284,6 +284,42 @@ TEST_P(Screens, TracedProgramShowsTheExpectedScreens)
     }
 }
 
+// On a terminal smaller than 80x25 vedra says so on standard error before
+// it paints, then goes on; at 80x25 it says nothing there.
+TEST(TerminalSize, SmallerThanTheScreenIsReported)
+{
+    struct Size {
+        int columns, lines;
+        bool warned;
+    };
+    const std::string warning = "This terminal has 70 columns and 20 lines; vedra needs at least 80 and 25.\n";
+    for (const Size &size : {Size{70, 20, true}, Size{80, 25, false}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.lines));
+        char tmpl[] = "/tmp/vedrasizeXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        fs::path dir = tmpl;
+        fs::copy_file(SCREENS / "hello.s", dir / "hello.s");
+        std::ofstream(dir / "hello.t") << "q\n";
+        std::string cmd = "cd '" + dir.string() + "' && '" ORVAN "' hello.s >.orvan 2>&1";
+        ASSERT_EQ(system(cmd.c_str()), 0) << readfile(dir / ".orvan");
+        {
+            Tmux tmux(dir.string());
+            Answer a = tmux.start("'" VEDRA "' hello 2>.err; echo $? >.status; exec sleep 100000", size.columns,
+                                  size.lines);
+            ASSERT_EQ(a.status, 0) << "tmux new-session: " << a.out;
+            std::string status;
+            for (int k = 0; k < 500 && status.empty(); k++) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                status = readfile(dir / ".status");
+            }
+            EXPECT_EQ(status, "0\n");
+        }
+        std::string err = readfile(dir / ".err");
+        EXPECT_EQ(err.find(warning) != std::string::npos, size.warned) << err;
+        fs::remove_all(dir);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, Screens, ::testing::ValuesIn(cases()),
                          [](const auto &info) { return info.param; });
 

@@ -23,10 +23,11 @@ class Tmux {
     explicit Tmux(const std::string &dir) : sock(dir + "/.tmux"), dir(dir) {}
     ~Tmux() { stop(); }
 
-    // Starts the server with a shell command in `dir`.  The configuration
-    // file is ours alone (none of the user's), and a pane whose program has
-    // ended stays, so that its last screen can still be read.
-    Answer start(const std::string &command)
+    // Starts the server with a shell command in `dir`, in a window of
+    // `columns` by `lines`.  The configuration file is ours alone (none of
+    // the user's), and a pane whose program has ended stays, so that its
+    // last screen can still be read.
+    Answer start(const std::string &command, int columns = 80, int lines = 25)
     {
         std::string conf = dir + "/.tmux.conf";
         if (FILE *f = fopen(conf.c_str(), "w")) {
@@ -34,7 +35,8 @@ class Tmux {
             fclose(f);
         }
         started = true;
-        return run({"-f", conf, "new-session", "-d", "-x", "80", "-y", "25", "-c", dir, command});
+        return run({"-f", conf, "new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(lines), "-c",
+                    dir, command});
     }
     Answer run(std::vector<std::string> args) const
     {
