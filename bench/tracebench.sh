@@ -6,7 +6,11 @@
 #    memory in a loop: "loop" does it inline (4 * INNER + 4 instructions an
 #    outer round), "calls" in a routine called for every word (6 * INNER + 4),
 #    so that every third instruction is a call or a return, each of which the
-#    tracer follows.  Each is assembled by orvan and run to its end by
+#    tracer follows.  A third, "fib", is recursive Fibonacci with BP frames
+#    as a C compiler lays them out, fib(27) four times (the emulator
+#    benchmark's fib): a call or a return every 6.5 instructions, as in a
+#    student's recursive program.  Each is assembled by orvan and run to its
+#    end by
 #    "kolpa prog" and by "vedra prog" with the command "r" (from prog.t, the
 #    screen going to /dev/null).  Best of 5 wall times each, the runs taking
 #    turns; millions of instructions per second, and vedra's share of
@@ -62,6 +66,49 @@ program loop "$work" || exit 1
 program calls "call work" "work:	$work
 	ret" || exit 1
 
+mkdir fib
+cat >fib/prog.s <<'EOF'
+.sect .text; .sect .data; .sect .bss
+.sect .text
+start:	xor dx,dx
+	mov cx,4
+round:	push cx
+	push dx
+	mov ax,27
+	push ax
+	call fib
+	add sp,2
+	pop dx
+	add dx,ax
+	pop cx
+	loop round
+	push 0
+	push 1
+	sys
+fib:	push bp
+	mov bp,sp
+	mov ax,4(bp)
+	cmp ax,2
+	jb done
+	dec ax
+	push ax
+	call fib
+	add sp,2
+	push ax
+	mov ax,4(bp)
+	sub ax,2
+	push ax
+	call fib
+	add sp,2
+	pop bx
+	add ax,bx
+done:	pop bp
+	ret
+.sect .data
+EOF
+printf 'r\n' >fib/prog.t
+(cd fib && "$build/src/assembler/orvan" prog.s 2>/dev/null) || exit 1
+
 cp "$source/tests/tracer/screens/hello.s" hello.s || exit 1
 "$build/src/assembler/orvan" hello.s 2>/dev/null || {
     echo "tracebench: orvan could not assemble the programs" >&2
@@ -86,14 +133,24 @@ def once(argv, cwd, env=None):
 # fall on one of them only; the best of 5 each.
 nosleep = dict(os.environ, LD_PRELOAD=os.path.abspath("nosleep.so"))
 print("Tracer run (\"r\") against kolpa, best of 5 wall times")
-for name, perword in (("loop", 4), ("calls", 6)):
-    count = 1 + outer * (4 + perword * inner) + 3
+def fibcount(n):
+    # Instructions of fib(n): 7 when n < 2, else 19 and those of its two calls.
+    a, b = 7, 7
+    for _ in range(n - 1):
+        a, b = b, 19 + a + b
+    return b
+
+counts = {"loop": 1 + outer * (4 + 4 * inner) + 3, "calls": 1 + outer * (4 + 6 * inner) + 3,
+          "fib": 2 + 4 * (10 + fibcount(27)) + 3}
+notes = {"calls": ", every third a call or a return", "fib": ", a call or a return every 6.5"}
+for name in ("loop", "fib", "calls"):
+    count = counts[name]
     kolpa = vedra = float("inf")
     for _ in range(5):
         kolpa = min(kolpa, once([build + "/src/host/kolpa", "prog"], name))
         vedra = min(vedra, once([build + "/src/tracer/vedra", "prog"], name, nosleep))
     reports = (count - 1) // 16384     # "r" counts down from 0x7FFFFFFF
-    print("%s: %d instructions%s" % (name, count, ", every third a call or a return" if name == "calls" else ""))
+    print("%s: %d instructions%s" % (name, count, notes.get(name, "")))
     print("  kolpa                     %8.3f s  %8.2f million instructions/s" % (kolpa, count / kolpa / 1e6))
     print("  vedra \"r\", waits left out %8.3f s  %8.2f million instructions/s  %5.1f%% of kolpa's speed (aim: 80%%)"
           % (vedra, count / vedra / 1e6, 100 * kolpa / vedra))
