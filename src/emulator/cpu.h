@@ -139,12 +139,12 @@ HOT uint64_t pcxenter()
 {
     uint64_t caller;
     asm volatile("mov %%r12, %0" : "=r"(caller));
-    pcxlive = cpu.pcx;
+    pcxin();
     return caller;
 }
 HOT void pcxleave(uint64_t caller)
 {
-    cpu.pcx = pcxlive;
+    pcxout();
     asm volatile("mov %0, %%r12" : : "r"(caller));
 }
 #else

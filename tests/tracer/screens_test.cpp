@@ -89,6 +89,26 @@ std::vector<std::string> cases()
     return names;
 }
 
+// Assembles dir/NAME.s with the real orvan, its messages in dir/.orvan.
+void assemble(const fs::path &dir, const std::string &name)
+{
+    std::string cmd = "cd '" + dir.string() + "' && '" ORVAN "' " + name + ".s >.orvan 2>&1";
+    ASSERT_EQ(system(cmd.c_str()), 0) << readfile(dir / ".orvan");
+    ASSERT_TRUE(fs::exists(dir / (name + ".88")));
+}
+
+// The status vedra ended with, as the shell around it writes it into
+// dir/.status; waits for it at most 30 seconds.
+std::string endstatus(const fs::path &dir)
+{
+    std::string status;
+    for (int k = 0; k < 1500 && status.empty(); k++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        status = readfile(dir / ".status");
+    }
+    return status;
+}
+
 class Screens : public ::testing::TestWithParam<std::string> {
   protected:
     fs::path dir;
@@ -196,9 +216,7 @@ class Screens : public ::testing::TestWithParam<std::string> {
             for (const auto &e : fs::directory_iterator(EXAMPLES))
                 if (e.path().extension() == ".inc")
                     fs::copy_file(e.path(), dir / e.path().filename());
-        std::string cmd = "cd '" + dir.string() + "' && '" ORVAN "' " + name + ".s >.orvan 2>&1";
-        ASSERT_EQ(system(cmd.c_str()), 0) << readfile(dir / ".orvan");
-        ASSERT_TRUE(fs::exists(dir / (name + ".88")));
+        assemble(dir, name);
     }
 };
 
@@ -258,12 +276,7 @@ TEST_P(Screens, TracedProgramShowsTheExpectedScreens)
             EXPECT_EQ(a.out, want);
         } else if (w[0] == "exit") {
             ASSERT_EQ(w.size(), 2u);
-            std::string status;
-            for (int k = 0; k < 1500 && status.empty(); k++) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                status = readfile(dir / ".status");
-            }
-            EXPECT_EQ(status, w[1] + "\n");
+            EXPECT_EQ(endstatus(dir), w[1] + "\n");
             ended = true;
         } else {
             FAIL() << "unknown line";
@@ -300,19 +313,15 @@ TEST(TerminalSize, SmallerThanTheScreenIsReported)
         fs::path dir = tmpl;
         fs::copy_file(SCREENS / "hello.s", dir / "hello.s");
         std::ofstream(dir / "hello.t") << "q\n";
-        std::string cmd = "cd '" + dir.string() + "' && '" ORVAN "' hello.s >.orvan 2>&1";
-        ASSERT_EQ(system(cmd.c_str()), 0) << readfile(dir / ".orvan");
+        assemble(dir, "hello");
+        if (HasFatalFailure())
+            return;
         {
             Tmux tmux(dir.string());
             Answer a = tmux.start("'" VEDRA "' hello 2>.err; echo $? >.status; exec sleep 100000", size.columns,
                                   size.lines);
             ASSERT_EQ(a.status, 0) << "tmux new-session: " << a.out;
-            std::string status;
-            for (int k = 0; k < 500 && status.empty(); k++) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                status = readfile(dir / ".status");
-            }
-            EXPECT_EQ(status, "0\n");
+            EXPECT_EQ(endstatus(dir), "0\n");
         }
         std::string err = readfile(dir / ".err");
         EXPECT_EQ(err.find(warning) != std::string::npos, size.warned) << err;
