@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -41,7 +42,8 @@ void removeowned(bool failed)
 }
 
 // An interrupted run never counts as a success: its files are removed and
-// the exit status is 1.
+// the exit status is 1.  So does a run whose diagnostics or listing go to a
+// pipe that the reader has closed (SIGPIPE).
 void onsignal(int)
 {
     removeowned(true);
@@ -182,7 +184,7 @@ int orvan(int argc, char** argv)
     const char* slash = strrchr(argv[0], '/');
     drv.progname = slash != nullptr ? slash + 1 : argv[0];
 
-    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE}) {
         struct sigaction old;
         if (sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
             signal(s, onsignal);
@@ -459,9 +461,12 @@ void orvanreset()
     opnd = Operands{};
 }
 
+// The line map holds int line numbers; a "#" line can set the count beyond
+// them, and the lines past that point are left out of the map rather than
+// wrap to negative numbers.
 void putline(long line, unsigned dot)
 {
-    if (line <= drv.lastline)
+    if (line <= drv.lastline || line > INT_MAX)
         return;
     putlinepair(drv.outFile, int(line), int(dot));
     drv.lastline = line;

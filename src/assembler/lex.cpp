@@ -100,7 +100,9 @@ int infbsym(const char* p)
     int n = p[0] - '0';
     Fblabel& fb = lx.fb[n];
     Item* ip;
-    if (p[1] == 'f' && p[2] == 0) {
+    // A forward reference is any text whose second character is "f" (1ff
+    // too); a backward one is exactly two characters.
+    if (p[1] == 'f') {
         if (fb.forw == nullptr)
             fb.forw = fb_alloc(n);
         ip = fb.forw;

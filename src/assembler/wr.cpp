@@ -1,6 +1,7 @@
 #include "wr.h"
 
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -97,7 +98,7 @@ int wr_open(const char* name)
         return 0;
     close(fd);
     for (int i = 0; i < NPARTS; i++) {
-        wr.parts[i].fd = open(name, O_WRONLY);
+        wr.parts[i].fd = open(name, O_RDWR);
         if (wr.parts[i].fd < 0) {
             while (--i >= 0)
                 close(wr.parts[i].fd);
@@ -119,6 +120,11 @@ void wr_ohead(const Outhead& h)
     position(PARTEMIT, 0);
     int32_t relo = int32_t(HEADERSIZE + SECTIONSIZE * h.nsect + h.nemit);
     int32_t name = relo + int32_t(RELOCSIZE) * h.nrelo;
+    wr.reloff = relo;
+    wr.nameoff = name;
+    wr.nrelo = h.nrelo;
+    wr.nname = h.nname;
+    wr.written = 0;
     position(PARTRELO, relo);
     position(PARTNAME, name);
     position(PARTCHAR, name + int32_t(NAMESIZE) * h.nname);
@@ -165,6 +171,7 @@ void wr_putc(int c)
 void wr_relo(const Outrelo* r, int n)
 {
     putrecords(PARTRELO, r, n);
+    wr.written += n;
 }
 
 void wr_name(const Outname* n, int cnt)
@@ -177,10 +184,40 @@ void wr_string(const char* text, int32_t len)
     putbuf(PARTCHAR, text, len);
 }
 
+// A value that the first pass took for relocatable can turn out, in the
+// second, to be PC-relative within its own section (a jump to an equate
+// defined further on): then no record is written for it, and the header and
+// the names were placed for more records than there are.  The names and
+// their texts move down over the hole, the texts' file offsets with them,
+// and the header gets the true count.
+static void closeup()
+{
+    int32_t hole = int32_t(RELOCSIZE) * (wr.nrelo - wr.written);
+    int fd = wr.parts[PARTEMIT].fd;
+    off_t end = lseek(fd, 0, SEEK_END);
+    if (end < wr.nameoff)
+        wr_fatal();
+    std::vector<uint8_t> tail(size_t(end - wr.nameoff));
+    if (pread(fd, tail.data(), tail.size(), wr.nameoff) != ssize_t(tail.size()))
+        wr_fatal();
+    for (size_t k = 0; k + NAMESIZE <= tail.size() && k < NAMESIZE * size_t(wr.nname); k += NAMESIZE) {
+        uint32_t soff = le32(&tail[k]);
+        if (soff != 0)
+            putle32(&tail[k], soff - uint32_t(hole));
+    }
+    uint8_t count[2];
+    putle16(count, uint16_t(wr.written));
+    if (pwrite(fd, tail.data(), tail.size(), wr.nameoff - hole) != ssize_t(tail.size()) ||
+        pwrite(fd, count, 2, 8) != 2 || ftruncate(fd, end - hole) != 0)
+        wr_fatal();
+}
+
 void wr_close()
 {
     for (Part& p : wr.parts)
         flush(p);
+    if (wr.written < wr.nrelo)
+        closeup();
     bool ok = true;
     for (Part& p : wr.parts)
         ok = close(p.fd) == 0 && ok;

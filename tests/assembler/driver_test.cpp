@@ -110,7 +110,10 @@ TEST(Driver, LineMapPairsOnlyForNewLines)
     putline(5, 0x11);
     putline(3, 0x12);
     putline(12345, 65535);
-    EXPECT_EQ(contents(drv.outFile), "   5   16\n12345 65535\n");
+    // A "#" line can carry the count past what the map's numbers hold.
+    putline(2147483647L, 1);
+    putline(2147483648L, 2);
+    EXPECT_EQ(contents(drv.outFile), "   5   16\n12345 65535\n2147483647    1\n");
     fclose(drv.outFile);
     drv.outFile = nullptr;
 }

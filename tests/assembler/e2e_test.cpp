@@ -59,6 +59,26 @@ TEST(Orvan, OneSourceGivesThreeFilesAndNoTemporaries)
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 }
 
+// The first pass does not know yet that x lies in .TEXT and counts a
+// relocation record for the jump; the second writes none.  The file must
+// still hold exactly the records its header counts, and the names and their
+// texts right after them.
+TEST(Orvan, AJumpToAnEquateFurtherOnNeedsNoRecord)
+{
+    Scratch s;
+    writefile(s / "prog.s", ".sect .text; .sect .data\n.sect .text\njmp x\nx = z\nz: jmp y\nnop\ny = z\n"
+                            ".sect .data\n.word x\n");
+    Result r = run(s.dir, {"prog"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Loadfile lf;
+    lf.sections.push_back(Loadsection{0, 0, 2, {0xE9, 0x00, 0x00, 0xEB, 0xFE, 0x90}});
+    lf.sections.push_back(Loadsection{0, 0, 2, {0x03, 0x00}});
+    lf.relocs.push_back(Outrelo{2, 3, 3, 0});
+    lf.names = {Loadname{"x", true, 2, 0, 3}, Loadname{"z", true, 2, 0, 3}, Loadname{"y", true, 2, 0, 3},
+                Loadname{".TEXT", true, 0x102, 0, 0}, Loadname{".DATA", true, 0x103, 0, 0}};
+    EXPECT_EQ(readfile(s / "prog.88"), bytes(lf));
+}
+
 TEST(Orvan, SourceNamesTried)
 {
     Scratch s;
@@ -201,7 +221,7 @@ TEST(Orvan, TwoRunsAtOnceInOneDirectory)
 
 TEST(Orvan, ASignalRemovesTheTemporaryFiles)
 {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         Scratch s;
         ASSERT_EQ(mkfifo((s / "slow.s").c_str(), 0600), 0);
         Proc p = spawn(s.dir, {"slow"});

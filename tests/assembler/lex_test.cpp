@@ -160,9 +160,20 @@ TEST_F(Lex, LocalLabels)
     EXPECT_EQ(lx.fb[1].forw, nullptr);
 }
 
+// Only the second character makes a forward reference.
+TEST_F(Lex, ForwardReferenceWithMoreText)
+{
+    std::vector<Tok> t = lex0("1f 1ff 1fxf");
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].code, tok_fblabel);
+    EXPECT_EQ(t[1].value, t[0].value);
+    EXPECT_EQ(t[2].value, t[0].value);
+    EXPECT_EQ(err, "");
+}
+
 TEST_F(Lex, BadLocalLabels)
 {
-    for (const char* text : {"12f", "1b", "0b", "1ff", "3xb"}) {
+    for (const char* text : {"12f", "1b", "0b", "1bf", "3xb"}) {
         drv.nerrors = 0;
         std::vector<Tok> t = lex0(text);
         ASSERT_EQ(t.size(), 1u) << text;
