@@ -297,17 +297,22 @@ Directive conversion(Text &f, int &dests, bool &warned)
         case '[': {
             d.kind = Kind::set;
             take();
-            // The set runs to the next "]" (or a control character).
+            // The set runs to the next "]" as in the C library's scanf: a
+            // "]" right after "[" or "[^" is a member, and so is any other
+            // byte up to the closing "]" (tabs too).  A format that ends
+            // first ends the set there.
             if (f.peek() == '^') {
                 d.negate = true;
                 f.next();
             }
             int prev = -1;
-            for (int s; (s = f.peek()) != 0 && s >= ' ';) {
+            if (f.peek() == ']')
+                d.inset[prev = f.next()] = true;
+            for (int s; (s = f.peek()) != 0;) {
                 f.next();
                 if (s == ']')
                     break;
-                if (s == '-' && prev >= 0 && f.peek() != ']' && f.peek() >= ' ') {
+                if (s == '-' && prev >= 0 && f.peek() != ']' && f.peek() != 0) {
                     int hi = f.next();
                     for (int k = prev; k <= hi; k++)
                         d.inset[k] = true;

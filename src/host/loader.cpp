@@ -24,7 +24,7 @@ struct Staged {
     Outsect sect[MAXSECT];
     uint32_t place[MAXSECT];            // physical address of each section's first byte
     uint8_t contents[MAXMEMORY];        // the sections' bytes, one after the other
-    uint32_t total;                     // sum of the sizes
+    uint64_t total;                     // sum of the sizes (no 32-bit wrap)
     Outrelo relo[MAXRELO];
     Outname name[MAXNAMES];
     char strings[STRINGSIZE + 1];
@@ -200,8 +200,8 @@ static int readloadfile()
         if (truncated())
             return 1;
         st.total += s.size;
-        if (st.total > MAXMEMORY || s.size > MAXMEMORY) {
-            say("Insufficient amount of memory %x\n", unsigned(st.total));
+        if (st.total > MAXMEMORY) {
+            say("Insufficient amount of memory %llx\n", static_cast<unsigned long long>(st.total));
             return 2;
         }
         // The bytes in the file are the section without its reserved end;

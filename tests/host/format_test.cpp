@@ -228,6 +228,30 @@ TEST_F(Scan, TextItems)
     EXPECT_STREQ("val", reinterpret_cast<const char *>(dest(1)));
 }
 
+// A "]" first in a set, and tabs in it, are members, as in the C library.
+TEST_F(Scan, SetsReadAsTheHostReadsThem)
+{
+    struct { const char *text, *fmt; } cases[] = {
+        {"]x;", "%[]x]%s"}, {"ab]c", "%[^]x]%s"}, {"a\tb5 ", "%[a\tb]%s"}, {"-a-b", "%[-a]%s"},
+    };
+    for (auto &c : cases) {
+        char a[16] = "", b[16] = "";
+        int want = sscanf(c.text, c.fmt, a, b);
+        EXPECT_EQ(want, scan(c.text, c.fmt, 2)) << c.fmt;
+        EXPECT_STREQ(a, reinterpret_cast<const char *>(dest(0))) << c.fmt;
+        EXPECT_STREQ(b, reinterpret_cast<const char *>(dest(1))) << c.fmt;
+    }
+}
+
+// "%*" takes an address, as every conversion does, and leaves it alone: the
+// next item goes to its own address, the one pushed for its conversion.
+TEST_F(Scan, ASuppressedItemKeepsItsAddress)
+{
+    EXPECT_EQ(1, scan("5 6", "%*d %d", 2));
+    EXPECT_EQ(0xEEEE, word(dest(0)));
+    EXPECT_EQ(6, word(dest(1)));
+}
+
 // An item longer than the 140-byte scratch keeps 139 characters; the rest of
 // its field is read and dropped.
 TEST_F(Scan, LongItemsAreCut)

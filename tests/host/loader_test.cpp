@@ -177,6 +177,13 @@ TEST_F(Load, TooMuchMemoryEndsTheRun)
     EXPECT_EQ(1, run({"p"}));
     EXPECT_EQ("Insufficient amount of memory 182b9\n", recorded.err);
     EXPECT_EQ(std::vector<int>{1}, recorded.finishes);
+
+    // Sizes that add up past 32 bits are reported with their true sum.
+    lf.sections = {{0, 6, 2, {}}, {0, 0xFFFFFFFF, 2, {}}};
+    write(lf);
+    recorded = {};
+    EXPECT_EQ(1, run({"p"}));
+    EXPECT_EQ("Insufficient amount of memory 100000005\n", recorded.err);
 }
 
 TEST_F(Load, StalenessWarningsPause)
