@@ -81,6 +81,14 @@ void breakpt()
             return;
         }
     }
+    // A stop that was not the trap's own (a single step, a count or a depth
+    // stop onto the breakpoint's line) came after the trap byte was fetched,
+    // and the breakpoint was cleared there: the code holds the instruction
+    // again, and it runs now.  A LOCK byte of the program is still reported.
+    if (code(int16_t(t)) != TRAP) {
+        goip(t);
+        return;
+    }
     report("Wrong breakpoint");
     endrun(1);
 }

@@ -206,7 +206,8 @@ int getchbp()
             return static_cast<signed char>(inbuf[cmds.inbpu++]);
         wmv(11, 24);
         cmds.inbpu = cmds.inbpl = 0;
-        if (loader.inpfl == 0) {
+        bool expected = loader.inpfl == 0;
+        if (expected) {
             report("Input expected");
             inbuf[0] = '\n';
             inbuf[1] = 0;
@@ -222,7 +223,10 @@ int getchbp()
             if (c == '\n')
                 break;
         }
-        inbuf[cmds.inbpl] = 0;
+        // The text read ends here on the input line.  When nothing came
+        // after "Input expected", its line feed stays: the line shows "->".
+        if (cmds.inbpl > 0 || !expected)
+            inbuf[cmds.inbpl] = 0;
         if (c != EOF)
             continue;
         if (!inputended())

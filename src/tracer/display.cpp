@@ -381,7 +381,9 @@ void nextput(int c)
 void dmpadr(int address)
 {
     int i = disp.datadp;
-    disp.datadm[i] = cpu.m + uint32_t(cpu.ds) * 16 + uint16_t(address);
+    // The full address, wrapping at 1 MB as the 8088's address bus does;
+    // a row read just below 1 MB runs on into the image's tail.
+    disp.datadm[i] = cpu.m + ((uint32_t(cpu.ds) * 16 + uint32_t(address)) & (MEMSIZE - 1));
     snprintf(disp.datadarr[i], sizeof disp.datadarr[i], "%.19s", cmds.labfield);
     disp.datadarr[i][18] = ':';
     disp.datadarr[i][19] = ' ';

@@ -151,7 +151,7 @@ TEST_F(HostFuzzFault, FormatEndingInPercentAtTheImageEnd)
 
 // A label's place plus a huge offset is held at the int range, as the
 // offset itself is (the sum overflowed): the data row of /buf+2147483647
-// starts at DS:FFFF, not 2^32 lower.
+// starts at DS * 16 + 7FFFFFFF wrapped at 1 MB, not 2^32 lower.
 TEST(TracerFault, LabelPlusOffsetHeldAtTheIntRange)
 {
     tracerprogram((fuzzdir / "tracer").string());
@@ -163,7 +163,7 @@ TEST(TracerFault, LabelPlusOffsetHeldAtTheIntRange)
     while (buf < loader.nsymtab && strcmp(loader.symtab[buf].text, "buf") != 0)
         buf++;
     ASSERT_GT(loader.symtab[buf].value, 0);
-    EXPECT_EQ(disp.datadm[0] - cpu.m, cpu.ds * 16 + 0xFFFF);
+    EXPECT_EQ(disp.datadm[0] - cpu.m, (uint32_t(cpu.ds) * 16 + 0x7FFFFFFFu) & (MEMSIZE - 1));
     EXPECT_EQ(std::string(disp.datadarr[0], 19), "buf     +214748364:");
 }
 

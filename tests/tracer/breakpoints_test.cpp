@@ -47,11 +47,25 @@ TEST_F(BreakpointTest, TrapHandsBackTheSavedByte)
     breakpt();
     EXPECT_EQ(cpu.dumpt, 0x58);
     EXPECT_EQ(dumps, 2);
-    stopat(5);                          // no breakpoint there
+    stopat(5);                          // no breakpoint there: a LOCK byte of the program
+    cpu.m[5] = TRAP;
     breakpt();
     EXPECT_EQ(traced.finishes, 1);
     EXPECT_EQ(traced.status, 1);
     EXPECT_EQ(message().substr(0, 16), "Wrong breakpoint");
+}
+
+// Steps onto the breakpoint's line (the trap byte is fetched before that
+// stop), clears it there and runs on: the instruction under it runs.
+TEST_F(BreakpointTest, ClearedAtAStepOntoItsLine)
+{
+    write(".t", "4b\n\n\n4c\nr\n");
+    load();
+    interp();
+    EXPECT_EQ(traced.status, 0);
+    EXPECT_EQ(message(), std::string(55, ' '));
+    EXPECT_EQ(cpu.m[7], 0x50);
+    EXPECT_EQ(reg(AX), 1);
 }
 
 TEST_F(BreakpointTest, PermanentBreakpointStopsEveryTime)

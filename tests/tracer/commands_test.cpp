@@ -179,6 +179,8 @@ TEST_F(InputTest, InputFileThenTerminalThenTheEnd)
     EXPECT_EQ(getchbp(), '\n');
     EXPECT_EQ(getchbp(), -1);           // the first end: the program sees it
     EXPECT_EQ(loader.inpfl, -1);
+    winupdate();
+    EXPECT_EQ(std::string(scr.window + pos(11, 22), 6), "I ->  ");   // still at the read mark
     EXPECT_EQ(traced.finishes, 0);
     EXPECT_EQ(getchbp(), -1);           // the terminal (here empty) ends too
     EXPECT_EQ(traced.finishes, 1);

@@ -239,12 +239,14 @@ TEST_F(DisplayTest, LongInputLineStaysInItsRows)
 
 TEST_F(DisplayTest, DataDumpRows)
 {
-    write(".t", "/buf\n/buf+6\nq\n");
+    write(".t", "/buf\n/buf+6\n/buf+65536\nq\n");
     load();
+    cpu.m[(cpu.ds * 16 + 0x10000) & (MEMSIZE - 1)] = 0x55;    // the full address, not 16 bits of it
     interp();
     EXPECT_EQ(row(17), "buf     +0   =0000: 41 42 ff ff  1  0  9 7f AB....... . 16961    -1     1 32521 ");
     EXPECT_EQ(row(18).substr(0, 44), "buf     +6   =0006:  9 7f 80 20  0  0  0  0 ");
     EXPECT_EQ(row(18).substr(44, 11), "... .......");
+    EXPECT_EQ(row(19).substr(18, 26), ": 55  0  0  0  0  0  0  0 ");
 }
 
 TEST(Gtabstr, TabsFillToTheNextMultipleOfEight)

@@ -60,6 +60,7 @@ class Program : public Terminal {
         base = dir + "/hello";
         ASSERT_TRUE(writeprogram(base));
         term = tmpfile();
+        disp.errflag = 0;               // no message left by an earlier test
         cmds.term = term;
         cmds.ttyname = "/dev/null";
     }
