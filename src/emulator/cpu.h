@@ -165,6 +165,11 @@ HOT void setfastend()
     int64_t end = int64_t(cpu.cs16) + cpu.codelength;
     if (end > MEMSIZE)
         end = MEMSIZE;
+    // A code segment that reaches past 1 MB can wrap to positions below its
+    // start, which the bound alone would take for fast ones: every pass is
+    // checked then.
+    if (cpu.cs16 + 0x10000 > MEMSIZE)
+        end = 0;
     if (end < 0 || cpu.ovr || cpu.finished || cpu.stopvlag)
         end = 0;
     cpu.fastend = uint32_t(end);

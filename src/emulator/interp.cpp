@@ -419,7 +419,11 @@ template <bool tracing> HOT static void cycle()
                 return;
         }
     }
+    // The offset in CS of the byte after the opcode: a position that wrapped
+    // at 1 MB lies below CS's start, and its offset is counted on past it.
     int64_t d = int64_t(PCX) - cpu.cs16;
+    if (d < 0) [[unlikely]]
+        d += MEMSIZE;
     if (d > cpu.codelength) [[unlikely]] {
         outofrange(d);
         return;

@@ -86,9 +86,11 @@ template <int opcode> struct Repeated {
 template <int opcode> HOT void stringonce() { strings<opcode>(false, 0); }
 
 // F2, F3: the string instruction that follows runs CX times; the comparing
-// ones stop early when ZF turns 0 (F3) or 1 (F2).  Each comparison sets the
-// flags itself, so none are evaluated before the loop: with CX = 0 they stay
-// exactly as they were.
+// ones stop early when ZF turns 0 (F3) or 1 (F2).  Like every reader of the
+// flags, the loop evaluates the start record if no flag-setting instruction
+// came before (a MUL after it keeps ZF and SF of that record); a waiting
+// record stays waiting, since each comparison sets the flags itself: with
+// CX = 0 they stay exactly as they were.
 HOT void repeat(int prefix)
 {
     int opcode = cpu.m[PCX++];
@@ -96,5 +98,7 @@ HOT void repeat(int prefix)
         callout(panic, "REP followed by nonstring operator.");
         return;
     }
+    if (cpu.ccvalid == 0) [[unlikely]]
+        cc();
     forstring<Repeated>(opcode, uint8_t(prefix == 0xF3 ? 0 : 1));
 }

@@ -412,6 +412,9 @@ static void apply(int nargs, const char *const *args, int argsize)
         traceside.resetdisplay();
     }
 
+    // A program loaded by a system call behind a segment-override prefix
+    // starts without it: restoring DS and SS belongs to the program before.
+    cpu.ovr = 0;
     gocs(0, 0);
     cpu.es = cpu.ds = cpu.ss = 0;
     if (cpu.traceflag)

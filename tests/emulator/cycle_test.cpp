@@ -191,6 +191,38 @@ TEST_F(Cycle, CodeRangeCheck)
     EXPECT_EQ(rec.dumps, 0) << "the simulator does not stop";
 }
 
+// FFFF:0010 is physical 0x100000, which wraps to 0; the check still sees
+// offset 0x10 of CS, beyond the code, in a single step and in a run.
+TEST_F(Cycle, CodeRangeCheckOfAPositionPast1MB)
+{
+    for (bool single : {true, false}) {
+        SetUp();
+        cpu.codelength = 3;
+        code("90 90 90");
+        gocs(0xFFFF, 0x10);
+        if (single)
+            step();
+        else
+            interp();
+        EXPECT_TRUE(cpu.finished);
+        EXPECT_EQ(rec.err, "Code out of range 17\n");
+    }
+}
+
+// A repeat loop reads the flags, so it evaluates the start record before
+// the first flag-setting instruction; MUL then keeps its ZF of 1.
+TEST_F(Cycle, RepeatLoopEvaluatesTheStartRecord)
+{
+    cpu.codelength = 100;
+    code("F3 A4 F6 E3");                // rep movsb; mul bl
+    setreg(CX, 2);
+    step();
+    step();
+    EXPECT_EQ(cpu.ccvalid, 1);
+    EXPECT_EQ(cpu.zerof, 1);
+    EXPECT_EQ(flagword() & 0x40, 0x40);
+}
+
 TEST_F(Cycle, CodeRangeFailureStopsTheTracerFirst)
 {
     cpu.traceflag = 1;
@@ -472,10 +504,13 @@ TEST_F(Cycle, InterruptReportsLeaveTheMachineAsItWas)
     EXPECT_EQ(rec.messages[0], "E Interrupt 21. Bad division?");
 }
 
-TEST_F(Cycle, RepeatedCompareWithCxZeroLeavesTheFlagsUnevaluated)
+// With CX = 0 no step is made: the flags are those any reader saw before,
+// here the start record's (ZF of 0 + 0), now evaluated.
+TEST_F(Cycle, RepeatedCompareWithCxZeroKeepsTheFlagsAsTheyWere)
 {
     code("F3 AF");
     run1();
-    EXPECT_EQ(cpu.ccvalid, 0);
-    EXPECT_EQ(cpu.zerof, 0) << "the start record (ZF of 0 + 0) was not evaluated";
+    EXPECT_EQ(cpu.ccvalid, 1);
+    EXPECT_EQ(flagword(), 0x0040);
+    EXPECT_EQ(reg(CX), 0);
 }

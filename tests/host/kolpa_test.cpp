@@ -243,6 +243,26 @@ TEST_F(Kolpa, LoadsAnotherProgram)
     EXPECT_EQ(7, r.status);
 }
 
+// Call 11 behind a DS override (its arguments copied to DS:SP, where the
+// override makes the call read them): the program loaded starts with its
+// own DS and SS, not those that the end of the override would restore.
+TEST_F(Kolpa, ProgramLoadedBehindAnOverrideHasItsOwnSegments)
+{
+    Code q;
+    q.bytes({0x1E, 0x16}).push(1).bytes({0x0F});       // push ds; push ss; exit with DS
+    ASSERT_TRUE(writeprogram("q", program(q)));
+    int own = kolpa({"q"}).status;
+    Data d;
+    uint16_t name = d.add("q.88", 600);                 // a DS of its own, unlike q's
+    Code c;
+    c.push(name).push(11);
+    c.bytes({0x89, 0xE3, 0xC7, 0x07, 11, 0, 0xC7, 0x47, 0x02, uint8_t(name), uint8_t(name >> 8)});
+    c.bytes({0x3E, 0x0F}).sys(1, {99});
+    Ran r = run(c, d);
+    EXPECT_EQ(own, r.status);
+    EXPECT_NE(99, r.status);
+}
+
 // Call 2: both copies go on; the child has a memory image of its own.
 TEST_F(Kolpa, ForkDuplicatesTheProgram)
 {
