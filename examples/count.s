@@ -7,8 +7,8 @@
 !
 !   orvan count.s
 !   kolpa count < count.in
-!   vedra count        count.i is the input, count.t runs to the label done;
-!                      then type more lines and end them with control-D
+!   vedra count        count.i is the input, then type more lines and end
+!                      them with control-D; count.t stops at the label done
 .sect .text; .sect .data; .sect .bss
 .sect .text
 start:	xor si,si		! SI: characters

@@ -80,18 +80,22 @@ static void staleness()
         say("Warning: Interpreter 8088 could not find file %s\n", loader.fname88);
         hooks.pause(5);
     }
-    if (stat(loader.fnameS, &loader.astat) != 0) {
+    bool source = stat(loader.fnameS, &loader.astat) == 0;
+    if (!source) {
         say("Warning: Does %s exist?\n", loader.fnameS);
         hooks.pause(2);
     }
     loader.t1 = loader.astat.st_mtime;
-    if (stat(loader.fname88, &loader.astat) != 0) {
+    bool loadfile = stat(loader.fname88, &loader.astat) == 0;
+    if (!loadfile) {
         say("Warning Does %s exist?\n", loader.fname88);
         hooks.pause(5);
     } else {
         loader.t2 = loader.astat.st_mtime;
     }
-    if (uint64_t(loader.t2) < uint64_t(loader.t1)) {
+    // Ages are compared only when both files are there: a load file that
+    // is missing is not older than its source.
+    if (source && loadfile && uint64_t(loader.t2) < uint64_t(loader.t1)) {
         say("Warning %s is older than %s.\n", loader.fname88, loader.fnameS);
         hooks.pause(5);
     }

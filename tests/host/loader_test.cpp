@@ -203,6 +203,16 @@ TEST_F(Load, StalenessWarningsPause)
     EXPECT_EQ(0, run({"p"}));
     EXPECT_EQ("Warning p.88 is older than p.s.\n", recorded.err);
     EXPECT_EQ(std::vector<int>{5}, recorded.pauses);
+
+    // A source without its load file (not assembled yet): not "older".
+    recorded = Recorded{};
+    ASSERT_EQ(0, unlink("p.88"));
+    EXPECT_EQ(1, run({"p"}));
+    EXPECT_EQ("Warning: Interpreter 8088 could not find file p.88\n"
+              "Warning Does p.88 exist?\n"
+              "wrong magic load file\n",
+              recorded.err);
+    EXPECT_EQ((std::vector<int>{5, 5}), recorded.pauses);
 }
 
 // The base name is cut at the first ".": "./p" names ".88".
