@@ -131,6 +131,14 @@ static int formatpass(uint32_t fmt, int maxvalues, const char *toomany, Sink *ou
         uint32_t start = f.at - 1;
         Conversion cv;
         bool inprec = false, digits = false, starved = false, done = false;
+        // A flag after the width, the precision or the size (%3-d) makes the
+        // conversion one that the C library prints as it is written; its
+        // values are still taken, as for any other conversion.
+        bool late = false, misplaced = false;
+        auto flag = [&](bool &set) {
+            misplaced = misplaced || late;
+            set = true;
+        };
         uint32_t v = 0, high = 0;
         while (!done) {
             c = f.next();
@@ -139,22 +147,23 @@ static int formatpass(uint32_t fmt, int maxvalues, const char *toomany, Sink *ou
                 f.at--;                 // the format ends here
                 done = true;
                 break;
-            case ' ': cv.space = true; break;
-            case '#': cv.hash = true; break;
-            case '+': cv.plus = true; break;
-            case '-': cv.minus = true; break;
-            case '.': inprec = true; cv.prec = 0; break;
+            case ' ': flag(cv.space); break;
+            case '#': flag(cv.hash); break;
+            case '+': flag(cv.plus); break;
+            case '-': flag(cv.minus); break;
+            case '.': inprec = late = true; cv.prec = 0; break;
             case '0' ... '9':
                 if (c == '0' && !inprec && !digits) {
-                    cv.zero = true;
+                    flag(cv.zero);
                 } else if (inprec) {
                     cv.prec = std::min<int64_t>(cv.prec * 10 + (c - '0'), MAXWIDTH);
                 } else {
-                    digits = true;
+                    digits = late = true;
                     cv.width = std::min<uint32_t>(cv.width * 10 + (c - '0'), MAXWIDTH);
                 }
                 break;
             case '*':
+                late = true;
                 if (!take(v, false))
                     starved = true;
                 else if (inprec)
@@ -162,7 +171,7 @@ static int formatpass(uint32_t fmt, int maxvalues, const char *toomany, Sink *ou
                 else
                     cv.width = v;
                 break;
-            case 'l': case 'L': cv.lng = true; break;
+            case 'l': case 'L': cv.lng = late = true; break;
             case 'D': case 'O': case 'U': case 'X':
             case 'c': case 'd': case 'i': case 'o': case 'u': case 'x':
                 cv.lng = cv.lng || (c >= 'A' && c <= 'Z');
@@ -193,10 +202,10 @@ static int formatpass(uint32_t fmt, int maxvalues, const char *toomany, Sink *ou
         }
         // Formatted output of the conversion.
         int l = cv.letter;
-        if (starved || l == 0 || isfloat(l) || !strchr("DOUXcdiouxsn%", l)) {
+        if (starved || misplaced || l == 0 || isfloat(l) || !strchr("DOUXcdiouxsn%", l)) {
             // No value for it (a float, a letter this formatting does not
-            // know, a value beyond the limit): the conversion is shown as it
-            // is written.
+            // know, a value beyond the limit), or a flag out of place: the
+            // conversion is shown as it is written.
             for (uint32_t p = start; p < f.at; p++)
                 final.put(char(cpu.m[p]));
         } else if (l == '%') {
@@ -241,6 +250,7 @@ struct Directive {
     uint32_t width = 0;             // 0: no maximum
     int size = 2;                   // bytes of a number
     unsigned base = 10;
+    bool sign = false;              // d, D: a signed number
     bool dest = false;
     uint32_t to = 0;                // destination location
     bool negate = false;            // scan set
@@ -288,6 +298,7 @@ Directive conversion(Text &f, int &dests, bool &warned)
         case 'o': case 'O': case 'x': case 'X':
             d.kind = Kind::number;
             d.base = c == 'o' || c == 'O' ? 8 : c == 'x' || c == 'X' ? 16 : 10;
+            d.sign = c == 'd' || c == 'D';
             take();
             return d;
         case 'c': case 's':
@@ -416,11 +427,23 @@ int scancall(uint32_t text, uint32_t fmt)
                 len = 1;                                // "0x" alone reads as 0
             }
             uint64_t v = 0;
-            for (; n < max && digitvalue(in.peek()) < int(d.base); n++, len++)
-                v = v * d.base + uint64_t(digitvalue(in.next()));
+            bool over = false;
+            for (; n < max && digitvalue(in.peek()) < int(d.base); n++, len++) {
+                uint64_t k = uint64_t(digitvalue(in.next()));
+                over = over || v > (UINT64_MAX - k) / d.base;
+                v = v * d.base + k;
+            }
             if (len == 0)
                 return assigned;
-            if (negative)
+            // A number out of range becomes the limit, as the C library's
+            // conversion gives it: the largest or the smallest long for d,
+            // the largest unsigned long for the others.
+            constexpr uint64_t top = uint64_t(1) << 63;
+            if (d.sign && (over || v > (negative ? top : top - 1)))
+                v = negative ? top : top - 1;
+            else if (over)
+                v = UINT64_MAX;
+            else if (negative)
                 v = uint64_t(0) - v;
             converted++;
             if (!d.suppress) {

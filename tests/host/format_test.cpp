@@ -41,7 +41,9 @@ TEST_F(Format, IntegerConversionsMatchTheHost)
     const char *formats[] = {"%d", "%5d", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%8.3d", "%-+8.3d|",
                              "%.0d", "%u", "%o", "%#o", "%#.0o", "%x", "%#x", "%X", "%#8X", "%08x",
                              "%-#10x|", "%i", "%+.0i", "%c", "%3c", "%-3c|", "%ld", "%lu", "%lx", "%lo",
-                             "%+015ld", "% .7li", "%D", "%U", "%O", "%X", "%0.4d", "%#5.3o"};
+                             "%+015ld", "% .7li", "%D", "%U", "%O", "%X", "%0.4d", "%#5.3o",
+                             // a flag out of place: the C library prints the conversion as written
+                             "%3-d", "%.3-5d", "%3.2-d", "%5 x", "%-05d|", "%0-5d|"};
     uint32_t values[] = {0, 1, 5, 0x41, 0x7FFF, 0x8000, 0xFFFF, 0x12345, 0x80000000, 0xFFFFFFFF, 100000};
     for (const char *f : formats)
         for (uint32_t v : values) {
@@ -192,6 +194,11 @@ TEST_F(Scan, NumbersMatchTheHost)
         {"0x1fF", "%x", "%lx", 2}, {"ABCD", "%X", "%lx", 2}, {"123456", "%3d", "%3ld", 2},
         {"70000", "%ld", "%ld", 4}, {"-1", "%lx", "%lx", 4}, {"300", "%hd", "%ld", 1},
         {"12345678", "%lD", "%ld", 4}, {"65537", "%d", "%ld", 2},
+        // beyond 64 bits: the host's limits
+        {"123456789012345678901234567890", "%ld", "%ld", 4}, {"-123456789012345678901234567890", "%d", "%ld", 2},
+        {"9223372036854775808", "%ld", "%ld", 4}, {"-9223372036854775808", "%ld", "%ld", 4},
+        {"99999999999999999999", "%u", "%lu", 2}, {"-99999999999999999999", "%lx", "%lx", 4},
+        {"fffffffffffffffffff", "%lx", "%lx", 4}, {"-5", "%lu", "%lu", 4},
     };
     for (auto &c : cases) {
         long want = 0;
