@@ -83,10 +83,11 @@ void breakpt()
     }
     // A stop that was not the trap's own (a single step, a count or a depth
     // stop onto the breakpoint's line) came after the trap byte was fetched,
-    // and the breakpoint was cleared there: the code holds the instruction
-    // again, and it runs now.  A LOCK byte of the program is still reported.
+    // and the breakpoint was cleared there: the code holds the opcode again,
+    // and the trap hands it on as it hands on a saved one.  A LOCK byte of
+    // the program is still reported.
     if (code(int16_t(t)) != TRAP) {
-        goip(t);
+        cpu.dumpt = code(int16_t(t));
         return;
     }
     report("Wrong breakpoint");
@@ -95,7 +96,7 @@ void breakpt()
 
 void checkret()
 {
-    if (int16_t(reg(SP)) == bps.prstckpos[bps.prdepth])
+    if (int16_t(reg(SP)) == bps.prstckpos[depthslot(bps.prdepth)])
         return;
     flagsready();
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "Return on suspicious stack pointer prdepth %d", bps.prdepth);
@@ -111,10 +112,11 @@ void procdepth(int n)
 {
     if (n > 0) {
         bps.prdepth++;
-        bps.stckprdepth[bps.prdepth] = addrline(uint16_t(ip() - n));
-        bps.prstckpos[bps.prdepth] = int16_t(reg(SP) - 2);
+        int s = depthslot(bps.prdepth);
+        bps.stckprdepth[s] = addrline(uint16_t(ip() - n));
+        bps.prstckpos[s] = int16_t(reg(SP) - 2);
     } else {
-        if (int16_t(reg(SP)) != bps.prstckpos[bps.prdepth]) {
+        if (int16_t(reg(SP)) != bps.prstckpos[depthslot(bps.prdepth)]) {
             checkret();
             if (cpu.finished)
                 return;

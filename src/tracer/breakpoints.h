@@ -13,16 +13,23 @@ struct Breakpoint {
     bool used;                      // permanent entries: set (an address of 0 is a breakpoint too)
 };
 
-// The depth counter is 8 bits wide and its tables have an entry for each of
-// its values, so no depth of nesting can run past them.
-constexpr int DEPTHS = 256;
+// The depth is counted in full, not in 8 bits: a program that recurses 300
+// deep is traced to its end, and the depth that means "no depth stop" is
+// one that no program reaches.  A stack holds at most 32768 return
+// addresses, so a balanced program never nests deeper than the tables; their
+// entries are taken modulo their size, and a recursion without end wraps
+// them (its returns then fail the check, as its stack did).
+constexpr int DEPTHS = 32768;
+constexpr int NODEPTH = INT32_MIN;
+
+inline int depthslot(int d) { return d & (DEPTHS - 1); }
 
 struct Breakpoints {
     Breakpoint bparr[NBP];
-    uint8_t prdepth;                // calls in progress
+    int prdepth;                    // calls in progress (below 0 after a return too many)
     int stckprdepth[DEPTHS];        // source line of the call that opened each depth
     int prstckpos[DEPTHS];          // stack offset of that call's return address (signed)
-    uint8_t bprdepth;               // stop at this depth; 0xFF: no depth stop wanted
+    int bprdepth;                   // stop at this depth; NODEPTH: no depth stop wanted
 };
 
 extern Breakpoints bps;

@@ -264,7 +264,7 @@ void rdcmd()
         if (cmds.cmdchar == '\n')
             cmds.cmdchar = 'S';
         setinstrcount(0x7FFFFFFF);
-        bps.bprdepth = 0xFF;
+        bps.bprdepth = NODEPTH;
         if (cmds.cmdchar == '!')
             cmds.cmdchar = 'x';
         if (cmds.cmdchar < 5 || cmds.cmdchar == 127)
@@ -288,10 +288,11 @@ void rdcmd()
             cpu.stopvlag = 1;
             return;
         case '+':
-            bps.bprdepth = uint8_t(bps.prdepth + 1);
+            bps.bprdepth = bps.prdepth + 1;
             return;
         case '-':
-            bps.bprdepth = uint8_t(bps.prdepth - 1);
+            // Out of the outermost level: no depth to stop at.
+            bps.bprdepth = bps.prdepth > 0 ? bps.prdepth - 1 : NODEPTH;
             return;
         case 'b':
             zetbp(lineaddr(n));

@@ -153,8 +153,10 @@ static void stack()
             w[1] = a == sp ? '>' : ' ';
             whex(r, 25, word(cpu.m + p), 4);
         }
-        if (d >= 1 && a == bps.prstckpos[d]) {
-            scr.window[pos(r, 23)] = char(48 + d);
+        if (d >= 1 && a == bps.prstckpos[depthslot(d)]) {
+            // The depth as a character from "1" on; from 78 deep on "~",
+            // the last printable one.
+            scr.window[pos(r, 23)] = char(48 + std::min(d, 78));
             d--;
         }
     }
@@ -170,8 +172,15 @@ static void depthlines()
             memset(scr.window + pos(r, 0), ' ', 19);
             continue;
         }
-        int line = bps.stckprdepth[d], label = linelabel(line);
-        wput(r, 0, "%1d <= %-8s + %3d", d, symname(label), line - symline(label));
+        int line = bps.stckprdepth[depthslot(d)], label = linelabel(line);
+        // 19 characters, whatever the depth: the label gives up a column
+        // for each digit of the depth past the first, and the rule in
+        // column 20 stays.
+        int digits = snprintf(nullptr, 0, "%d", d);
+        char text[64];
+        snprintf(text, sizeof text, "%d <= %-*.*s + %3d", d, std::max(1, 9 - digits), std::max(1, 9 - digits),
+                 symname(label), line - symline(label));
+        wput(r, 0, "%-19.19s", text);
     }
 }
 

@@ -56,16 +56,24 @@ TEST_F(BreakpointTest, TrapHandsBackTheSavedByte)
 }
 
 // Steps onto the breakpoint's line (the trap byte is fetched before that
-// stop), clears it there and runs on: the instruction under it runs.
+// stop), clears it there and runs on: the instruction under it runs, once,
+// and the program goes on to its end as it would without the breakpoint.
 TEST_F(BreakpointTest, ClearedAtAStepOntoItsLine)
 {
     write(".t", "4b\n\n\n4c\nr\n");
     load();
+    putword(at(cpu.ss, 0x7FF4), 0xEEEE);    // the slot PUSH AX writes
+    uint8_t before[16];
+    memcpy(before, cpu.m + uint32_t(cpu.ds) * 16, sizeof before);
     interp();
     EXPECT_EQ(traced.status, 0);
     EXPECT_EQ(message(), std::string(55, ' '));
     EXPECT_EQ(cpu.m[7], 0x50);
     EXPECT_EQ(reg(AX), 1);
+    EXPECT_EQ(reg(SP), 0x7FF8);
+    EXPECT_EQ(word(at(cpu.ss, 0x7FF4)), 1) << "PUSH AX ran";
+    EXPECT_EQ(ip(), 7u);                // after the HLT at 6
+    EXPECT_EQ(memcmp(before, cpu.m + uint32_t(cpu.ds) * 16, sizeof before), 0);
 }
 
 TEST_F(BreakpointTest, PermanentBreakpointStopsEveryTime)
@@ -106,10 +114,20 @@ TEST_F(BreakpointTest, CallsAndReturnsKeepTheDepth)
     procdepth(-1);
     EXPECT_EQ(bps.prdepth, 0);
     EXPECT_EQ(traced.finishes, 0);
-    // Deeper than any table: no entry is written out of bounds.
-    for (int i = 0; i < 300; i++)
+    // 300 calls deep, past any 8-bit count, and back: every return passes
+    // its check, and no depth is a stop on the way.
+    for (int i = 0; i < 300; i++) {
+        setreg(SP, uint16_t(0x7FF8 - 2 * i));
         procdepth(2);
-    EXPECT_EQ(bps.prdepth, 300 % 256);
+        EXPECT_EQ(cpu.stopvlag, 0) << i;
+    }
+    EXPECT_EQ(bps.prdepth, 300);
+    for (int i = 299; i >= 0; i--) {
+        setreg(SP, uint16_t(0x7FF6 - 2 * i));
+        procdepth(-1);
+    }
+    EXPECT_EQ(bps.prdepth, 0);
+    EXPECT_EQ(traced.finishes, 0);
 }
 
 TEST_F(BreakpointTest, DepthStopUsesBitZero)

@@ -35,36 +35,36 @@ TEST_F(CommandTest, RunCommandsSetTheStops)
         uint16_t at;
         uint8_t stopvlag;
         int32_t instrcount;
-        uint8_t bprdepth;
+        int bprdepth;
         int temp;           // temporary breakpoint address, -1 none
     } cases[] = {
-        {"\n", 0, 0xFF, 0x7FFFFFFF, 0xFF, -1},
-        {"S\n", 0, 0xFF, 0x7FFFFFFF, 0xFF, -1},
-        {"?\n", 0, 0xFF, 0x7FFFFFFF, 0xFF, -1},
-        {"5\n", 0, 0, 5, 0xFF, -1},
-        {"5x\n", 0, 0, 5, 0xFF, -1},
-        {"12 X\n", 0, 0, 12, 0xFF, -1},
-        {"7*\n", 0, 0, 7, 0xFF, -1},
-        {"x\n", 3, 0, 2, 0xFF, -1},         // the current line as the count
-        {"0x\n", 0, 0, 0, 0xFF, -1},
-        {"99999999999x\n", 0, 0, 0x7FFFFFFF, 0xFF, -1},
-        {"r\n", 0, 0, 0x7FFFFFFF, 0xFF, -1},
+        {"\n", 0, 0xFF, 0x7FFFFFFF, NODEPTH, -1},
+        {"S\n", 0, 0xFF, 0x7FFFFFFF, NODEPTH, -1},
+        {"?\n", 0, 0xFF, 0x7FFFFFFF, NODEPTH, -1},
+        {"5\n", 0, 0, 5, NODEPTH, -1},
+        {"5x\n", 0, 0, 5, NODEPTH, -1},
+        {"12 X\n", 0, 0, 12, NODEPTH, -1},
+        {"7*\n", 0, 0, 7, NODEPTH, -1},
+        {"x\n", 3, 0, 2, NODEPTH, -1},         // the current line as the count
+        {"0x\n", 0, 0, 0, NODEPTH, -1},
+        {"99999999999x\n", 0, 0, 0x7FFFFFFF, NODEPTH, -1},
+        {"r\n", 0, 0, 0x7FFFFFFF, NODEPTH, -1},
         {"=\n", 0, 1, 0x7FFFFFFF, 0, -1},
         {"+\n", 0, 0, 0x7FFFFFFF, 1, -1},
-        {"-\n", 0, 0, 0x7FFFFFFF, 0xFF, -1},
-        {"g\n", 3, 0, 0x7FFFFFFF, 0xFF, 3},
-        {"4g\n", 0, 0, 0x7FFFFFFF, 0xFF, 7},
-        {"n\n", 0, 0, 0x7FFFFFFF, 0xFF, 3},
-        {"n\n", 7, 0, 0x7FFFFFFF, 0xFF, 8},
-        {"/sub\n", 0, 0, 0x7FFFFFFF, 0xFF, 7},
-        {"/SUB\n", 0, 0, 0x7FFFFFFF, 0xFF, -1},   // same chain, but no match
-        {"/su\n", 0, 0, 0x7FFFFFFF, 0xFF, 7},     // a prefix
-        {"/sub+1\n", 0, 0, 0x7FFFFFFF, 0xFF, 8},
-        {"/sub 2\n", 0, 0, 0x7FFFFFFF, 0xFF, -1}, // the blank belongs to the name
-        {"/start/g\n", 3, 0, 0x7FFFFFFF, 0xFF, 0},
-        {"/start+1x\n", 0, 0, 2, 0xFF, -1},
-        {"/su", 0, 0, 0x7FFFFFFF, 0xFF, 7},       // the .t file ends; the terminal goes on
-        {"5xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", 0, 0, 5, 0xFF, -1},
+        {"-\n", 0, 0, 0x7FFFFFFF, NODEPTH, -1},
+        {"g\n", 3, 0, 0x7FFFFFFF, NODEPTH, 3},
+        {"4g\n", 0, 0, 0x7FFFFFFF, NODEPTH, 7},
+        {"n\n", 0, 0, 0x7FFFFFFF, NODEPTH, 3},
+        {"n\n", 7, 0, 0x7FFFFFFF, NODEPTH, 8},
+        {"/sub\n", 0, 0, 0x7FFFFFFF, NODEPTH, 7},
+        {"/SUB\n", 0, 0, 0x7FFFFFFF, NODEPTH, -1},   // same chain, but no match
+        {"/su\n", 0, 0, 0x7FFFFFFF, NODEPTH, 7},     // a prefix
+        {"/sub+1\n", 0, 0, 0x7FFFFFFF, NODEPTH, 8},
+        {"/sub 2\n", 0, 0, 0x7FFFFFFF, NODEPTH, -1}, // the blank belongs to the name
+        {"/start/g\n", 3, 0, 0x7FFFFFFF, NODEPTH, 0},
+        {"/start+1x\n", 0, 0, 2, NODEPTH, -1},
+        {"/su", 0, 0, 0x7FFFFFFF, NODEPTH, 7},       // the .t file ends; the terminal goes on
+        {"5xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", 0, 0, 5, NODEPTH, -1},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.line);

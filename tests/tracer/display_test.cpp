@@ -118,6 +118,14 @@ TEST_F(DisplayTest, DepthLinesShowTheThreeInnermostCalls)
     EXPECT_EQ(row(12, 0, 18), "3 <= start    +   2");
     EXPECT_EQ(row(11, 0, 18), "4 <= sub      +   0");
     EXPECT_EQ(row(10, 0, 18), "5 <= sub      +   1");
+
+    // A deeper call gives the label a column per digit: the rule at 20 stays.
+    bps.prdepth = 100;
+    for (int d = 98; d <= 100; d++)
+        bps.stckprdepth[depthslot(d)] = 4;
+    winupdate();
+    EXPECT_EQ(row(10, 0, 20), "100 <= sub    +   0 |");
+    EXPECT_EQ(row(12, 0, 20), "98 <= sub     +   0 |");
 }
 
 TEST_F(DisplayTest, ProgramOutputLines)
