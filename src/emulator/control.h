@@ -162,12 +162,15 @@ inline void into()                                                          // C
 
 // FF /2 /3 /4; /5 is not implemented.  The segment of a far pointer is read
 // before anything is pushed, as the 8088 reads both words first.
-inline void callind(const Operands &a) { depth(2); push(liveip()); livegoip(a.EOP); }
-inline void callfarind(const Operands &a)
+// An indirect call is announced with its own length (opcode, ModR/M byte
+// and displacement) as the distance back to it, so that the tracer finds the
+// call's line also for CALL 2(BX) and CALL (table).
+inline void callind(const Operands &a, int length) { depth(length); push(liveip()); livegoip(a.EOP); }
+inline void callfarind(const Operands &a, int length)
 {
     uint16_t s = farseg(a);
     push(cpu.cs);
-    depth(2);
+    depth(length);
     push(liveip());
     livegocs(s, a.EOP);
 }

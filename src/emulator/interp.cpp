@@ -79,13 +79,14 @@ HOT static void groupfe(int opcode)
 
 HOT static void groupff(int opcode)
 {
+    uint32_t start = PCX - 1;
     unsigned o = regfield();
     Operands a = wd();
     switch (o) {
     case 0: incrm<uint16_t>(a); break;
     case 1: decrm<uint16_t>(a); break;
-    case 2: callind(a); break;
-    case 3: callfarind(a); break;
+    case 2: callind(a, int(PCX - start)); break;
+    case 3: callfarind(a, int(PCX - start)); break;
     case 4: jmpind(a); break;
     case 5: callout(notim, opcode); break;
     case 6: push(a.EOP); break;

@@ -320,7 +320,9 @@ TEST_F(Cycle, CallDepthNotifications)
     cpu.m[0x32] = 0xC3;                                              // RET
     for (int i = 0; i < 6; i++)
         run1();
-    EXPECT_EQ(rec.depth, (std::vector<int>{1, 2, 1, 2, 1, -1}));
+    // An indirect call gives its whole length: 2 for CALL BX, 4 for the
+    // far call through [0x10] with its two displacement bytes.
+    EXPECT_EQ(rec.depth, (std::vector<int>{1, 2, 1, 4, 1, -1}));
     EXPECT_EQ(sp, (std::vector<uint16_t>{0x7FF8, 0x7FF6, 0x7FF2, 0x7FEE, 0x7FEC, 0x7FEC}));
 }
 
