@@ -171,7 +171,13 @@ void branch(int opcode, uint16_t type, int32_t value)
     int32_t d = value - sc.DOTVAL - 2;
     if (drv.pass == 1 && d > 0 && (type & S_DOT) == 0 && sc.DOTSCT != nullptr)
         d -= sc.DOTSCT->s_gain;
-    int32_t e = d > 0 ? d - extra : d;
+    // In pass 1 a label ahead still has its pass-0 place, and comes the
+    // jump's own saving (extra) closer once the jump is short.  A "." target
+    // moves with the jump, LOOP and JCXZ have no long form to save from, and
+    // pass 2 knows the final distance: for them the distance is taken as it
+    // is, or 128 to 130 ahead would pass for a byte and wrap backwards.
+    bool estimate = drv.pass == 1 && (type & S_DOT) == 0 && !(opcode >= 0xE0 && opcode <= 0xE3);
+    int32_t e = d > 0 && estimate ? d - extra : d;
     bool fits = e >= -128 && e <= 127 && (type & ~S_DOT & S_TYP) == sc.DOTTYP;
     if (opcode >= 0xE0 && opcode <= 0xE3) {
         // No long form.  A target in another section or undefined cannot

@@ -297,6 +297,8 @@ TEST(Encoding, ShortAndLongFormsAtTheirLimits)
           {"ADD BX,5", "81C30500"}, {"SHL AX,1", "C1E001"}, {"LOOP L", "E2E8"}}},
         {"call is always near", {}, {{"L: CALL L", "E8FDFF"}}},
         {"jump to a dot expression", {}, {{"JMP .", "EBFE"}, {"JE .+2", "7400"}}},
+        {"dot targets 128 ahead and beyond are long", {},
+         {{"JMP .+129", "EB7F"}, {"JMP .+130", "E97F00"}, {"JE .+131", "7503E97E00"}}},
     };
     for (const Case& c : cases) {
         Scratch s;
@@ -318,6 +320,13 @@ TEST(Encoding, LoopOutOfReachWarnsInPassTwo)
     EXPECT_EQ(l.r.status, 0);
     EXPECT_NE(l.r.err.find("\"t.$\", line 3: too big (warning)\n"), std::string::npos) << l.r.err;
     EXPECT_EQ(l.bytes[2], "E236");   // the displacement truncated to a byte
+
+    // Just out of reach ahead: 128 to 130 bytes must not pass for a byte.
+    for (int n : {127, 128, 130}) {
+        Scratch t;
+        Listed m = assemble(t, ".SECT .TEXT\nLOOP L\n.SPACE " + std::to_string(n) + "\nL: NOP\n");
+        EXPECT_EQ(m.r.err.find("too big") != std::string::npos, n > 127) << n << "\n" << m.r.err;
+    }
 }
 
 // Expression values through the data directives.
