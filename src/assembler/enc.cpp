@@ -176,10 +176,11 @@ void branch(int opcode, uint16_t type, int32_t value)
     // moves with the jump, LOOP and JCXZ have no long form to save from, and
     // pass 2 knows the final distance: for them the distance is taken as it
     // is, or 128 to 130 ahead would pass for a byte and wrap backwards.
-    bool estimate = drv.pass == 1 && (type & S_DOT) == 0 && !(opcode >= 0xE0 && opcode <= 0xE3);
+    bool nolong = opcode >= 0xE0 && opcode <= 0xE3;
+    bool estimate = drv.pass == 1 && (type & S_DOT) == 0 && !nolong;
     int32_t e = d > 0 && estimate ? d - extra : d;
     bool fits = e >= -128 && e <= 127 && (type & ~S_DOT & S_TYP) == sc.DOTTYP;
-    if (opcode >= 0xE0 && opcode <= 0xE3) {
+    if (nolong) {
         // No long form.  A target in another section or undefined cannot
         // be reached: "too big", and its pending reference is dropped, as
         // no relocation record is made for a one-byte displacement.

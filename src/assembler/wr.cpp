@@ -120,7 +120,6 @@ void wr_ohead(const Outhead& h)
     position(PARTEMIT, 0);
     int32_t relo = int32_t(HEADERSIZE + SECTIONSIZE * h.nsect + h.nemit);
     int32_t name = relo + int32_t(RELOCSIZE) * h.nrelo;
-    wr.reloff = relo;
     wr.nameoff = name;
     wr.nrelo = h.nrelo;
     wr.nname = h.nname;

@@ -38,7 +38,7 @@ struct Writer {
     int stream2;                      // section stream 2 is positioned for
     int32_t maxchunk = BUFSIZE;
     bool open = false;                // the descriptors are open
-    int32_t reloff, nameoff;          // where the header placed the records
+    int32_t nameoff;                  // where the header placed the names
     int nrelo, written;               // relocation records counted, written
     int nname;                        // name records
 };

@@ -86,8 +86,8 @@ void breakpt()
     // and the breakpoint was cleared there: the code holds the opcode again,
     // and the trap hands it on as it hands on a saved one.  A LOCK byte of
     // the program is still reported.
-    if (code(int16_t(t)) != TRAP) {
-        cpu.dumpt = code(int16_t(t));
+    if (uint8_t byte = code(int16_t(t)); byte != TRAP) {
+        cpu.dumpt = byte;
         return;
     }
     report("Wrong breakpoint");

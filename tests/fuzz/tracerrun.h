@@ -19,40 +19,35 @@
 #include "breakpoints.h"
 #include "loaderrun.h"
 #include "syscal.h"
+#include "syscalrun.h"
 
 // The traced program's input can overwrite its stack and code, and then it
 // runs any bytes, system calls among them.  The tracer's part of the calls
 // (its input, output and message lines, the exit, the load of another
 // program, the formatting calls) runs as it is; the others are answered
 // here as failed (AX = -1): no fork, no bitmap shell, no file made, and no
-// descriptor of the harness touched.  A
-// program loaded by call 11 has its name kept in the scratch directory.
+// descriptor of the harness touched.  A program loaded by call 11 has its
+// name kept in the scratch directory.
 inline void tracersyscal()
 {
-    uint32_t frame = uint32_t(cpu.ss) * 16 + reg(SP);
-    auto arg = [frame](int k) {
-        uint32_t p = frame + 2 + 2 * k;
-        return uint16_t(cpu.m[p % MEMSIZE] | cpu.m[(p + 1) % MEMSIZE] << 8);
-    };
-    switch (int8_t(cpu.m[frame % MEMSIZE])) {
-    case 2: case 5: case 8: case 9: case 64: case 65:
+    uint32_t frame = uint32_t(cpu.ss) * 16 + reg(SP), args = frame + 2;
+    int call = int8_t(cpu.m[frame % MEMSIZE]);
+    uint16_t fd = sysword(args);
+    // Reads from 0 (the tracer's input), writes to 1 and 2 (its output and
+    // message lines), the refused close of 1.
+    bool own = (call == 3 && fd == 0) || (call == 4 && (fd == 1 || fd == 2)) || (call == 6 && fd == 1);
+    switch (call) {
+    case 2: case 5: case 8: case 9: case 19: case 64: case 65:
         returnax(-1);
         return;
-    case 3: case 4: case 6: case 19: {
-        // Reads from 0 (the tracer's input), writes to 1 and 2 (its output
-        // lines and message line), the refused close of 1.
-        uint16_t fd = arg(0);
-        int call = cpu.m[frame % MEMSIZE];
-        if ((call == 3 && fd != 0) || (call == 4 && fd != 1 && fd != 2) || (call == 6 && fd != 1) || call == 19) {
+    case 3: case 4: case 6:
+        if (!own) {
             returnax(-1);
             return;
         }
         break;
-    }
     case 11:
-        for (uint32_t loc = uint32_t(cpu.ds) * 16 + arg(0); loc < IMAGEEND && cpu.m[loc]; loc++)
-            if (cpu.m[loc] == '/')
-                cpu.m[loc] = '_';
+        sysconfinename(args, 0);
         break;
     }
     syscal();

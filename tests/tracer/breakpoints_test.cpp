@@ -115,7 +115,8 @@ TEST_F(BreakpointTest, CallsAndReturnsKeepTheDepth)
     EXPECT_EQ(bps.prdepth, 0);
     EXPECT_EQ(traced.finishes, 0);
     // 300 calls deep, past any 8-bit count, and back: every return passes
-    // its check, and no depth is a stop on the way.
+    // its check, and no depth is a stop on the way (255 neither).
+    bps.bprdepth = NODEPTH;
     for (int i = 0; i < 300; i++) {
         setreg(SP, uint16_t(0x7FF8 - 2 * i));
         procdepth(2);
