@@ -9,16 +9,30 @@
 
 // The tracer follows every call, interrupt and return: it reads only the
 // registers then, so a waiting record stays waiting (the hook makes the
-// flags current itself before it reports).  The run goes on the fast way
-// unless the tracer wants to stop before the next instruction or the run
-// has ended (a return on a wrong stack).
+// flags current itself before it reports).  Where the tracer has opened room
+// for them (callroom, cpu.h), the run holds calls without telling it, and a
+// return to the slot of the last held call takes that call back: a routine
+// called and left inside the room costs the tracer nothing.  The tracer
+// hears of the calls still held at its next hook.  The run goes on the fast
+// way unless the tracer wants to stop before the next instruction or the
+// run has ended (a return on a wrong stack).
 inline void depth(int how)
 {
-    if (cpu.traceflag) {
-        callout(hooks.procdepth, how);
-        if (cpu.stopvlag || cpu.finished)
-            cpu.fastend = 0;
+    if (!cpu.traceflag)
+        return;
+    uint16_t sp = reg(SP);
+    if (how > 0) {
+        if (cpu.calls < cpu.callroom) {
+            cpu.calllog[cpu.calls++] = {liveip(), sp, int16_t(how)};
+            return;
+        }
+    } else if (cpu.calls > 0 && sp == uint16_t(cpu.calllog[cpu.calls - 1].sp - 2)) {
+        cpu.calls--;
+        return;
     }
+    callout(hooks.procdepth, how, liveip(), sp);
+    if (cpu.stopvlag || cpu.finished)
+        cpu.fastend = 0;
 }
 
 // A relative transfer by a displacement from the next instruction.

@@ -12,6 +12,7 @@ void flagsready() { settle(); }
 static void nothing() {}
 static void nothingint(int) {}
 static void nothingprint(int, const char *, size_t) {}
+static void nothingdepth(int, uint16_t, uint16_t) {}
 
 // Without a tracer no breakpoint is ever planted, so every trap byte (a
 // program's own LOCK prefix too) is a wrong one.
@@ -26,10 +27,18 @@ Hooks hooks;
 
 void resethooks()
 {
-    hooks = Hooks{nothing, nothing, nothing, nothing, nothingint, nobreakpoint, nothingint, nothingprint, nothingint};
+    hooks = Hooks{nothing, nothing, nothing, nothing, nothingdepth, nobreakpoint, nothingint, nothingprint, nothingint};
 }
 
 static const bool hooksready = (resethooks(), true);
+
+void tellcalls()
+{
+    int n = cpu.calls;
+    cpu.calls = 0;
+    for (int i = 0; i < n; i++)
+        hooks.procdepth(cpu.calllog[i].how, cpu.calllog[i].ip, cpu.calllog[i].sp);
+}
 
 // Every way out of the emulator passes cpu.fastend = 0: the run may have
 // ended, or the host may have changed the machine, so the next pass of the

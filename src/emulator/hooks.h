@@ -15,7 +15,9 @@ struct Hooks {
     void (*meldroutine)();          // informational message in cpu.errbuf
     void (*erroutine)();            // error message in cpu.errbuf
     void (*syscal)();               // the SYS instruction
-    void (*procdepth)(int how);     // call (>0, distance back to it) or return (-1); flags may wait
+    // A call (how > 0: the distance back to it) or a return (-1), with IP
+    // and SP at that moment; flags may wait.
+    void (*procdepth)(int how, uint16_t ip, uint16_t sp);
     void (*breakpt)();              // F0 trap: sets cpu.dumpt, stops the tracer
     void (*pause)(int seconds);
     void (*print)(int fd, const char *text, size_t len);  // plain text to fd 1 or 2
@@ -24,11 +26,18 @@ struct Hooks {
 
 extern Hooks hooks;
 
+// Tells the tracer of the calls the run holds (cpu.calllog), in order.
+void tellcalls();
+
 // Calls f(args) from inside the cycle: a hook, or a report that calls one.
 // The host sees the fetch position in cpu.pcx and may change it there.
+// The host hears of the calls the run still holds before anything else.
 template <typename F, typename... A> HOT void callout(F f, A... args)
 {
     pcxout();
+    if (cpu.calls) [[unlikely]]
+        tellcalls();
+    cpu.callroom = 0;
     f(args...);
     pcxin();
 }

@@ -434,10 +434,17 @@ template <bool tracing> HOT static void cycle()
         endoverride();
 }
 
+// The host may have changed the depths since the last run: the tracer opens
+// the room for held calls again at the first call or return it hears of.  A
+// run ends only through a call out of the emulator, which tells the tracer
+// of any calls still held.
+static void closecalls() { cpu.callroom = 0; }
+
 // A single step leaves the flags current: its caller looks at the machine.
 void step()
 {
     uint64_t caller = pcxenter();
+    closecalls();
     cycle<true>();
     settle();
     pcxleave(caller);
@@ -477,6 +484,7 @@ template <bool tracing> static void run()
 void interp()
 {
     uint64_t caller = pcxenter();
+    closecalls();
     cpu.mask = 0xFF;
     if (cpu.traceflag) {
         run<true>();

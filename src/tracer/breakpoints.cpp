@@ -1,5 +1,6 @@
 #include "breakpoints.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cpu.h"
@@ -108,15 +109,29 @@ void checkret()
         endrun(1);
 }
 
-void procdepth(int n)
+// Opens room in the emulator for calls it holds without telling (depth,
+// control.h), as far as no depth stop can fall inside it: with the stop g
+// levels deeper, g - 1 calls; with the stop above or none, the whole log.
+// (A stop at this very depth is due already: it has set bit 0 of stopvlag.)
+static void opencalls()
+{
+    if (cpu.stopvlag) {
+        cpu.callroom = 0;
+        return;
+    }
+    int64_t g = bps.bprdepth == NODEPTH ? -1 : int64_t(bps.bprdepth) - bps.prdepth;
+    cpu.callroom = g >= 1 ? int(std::min<int64_t>(g - 1, Cpu::CALLLOG)) : Cpu::CALLLOG;
+}
+
+void procdepth(int n, uint16_t ip, uint16_t sp)
 {
     if (n > 0) {
         bps.prdepth++;
         int s = depthslot(bps.prdepth);
-        bps.stckprdepth[s] = addrline(uint16_t(ip() - n));
-        bps.prstckpos[s] = int16_t(reg(SP) - 2);
+        bps.stckprdepth[s] = addrline(uint16_t(ip - n));
+        bps.prstckpos[s] = int16_t(sp - 2);
     } else {
-        if (int16_t(reg(SP)) != bps.prstckpos[depthslot(bps.prdepth)]) {
+        if (int16_t(sp) != bps.prstckpos[depthslot(bps.prdepth)]) {
             checkret();
             if (cpu.finished)
                 return;
@@ -127,4 +142,5 @@ void procdepth(int n)
         cpu.stopvlag |= 1;
     else
         cpu.stopvlag &= uint8_t(~1);
+    opencalls();
 }

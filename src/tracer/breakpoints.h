@@ -39,5 +39,5 @@ void clearbp(int address);
 void nulbp(int line);
 void cnulbp();
 void breakpt();
-void procdepth(int n);
+void procdepth(int n, uint16_t ip, uint16_t sp);
 void checkret();

@@ -305,11 +305,12 @@ TEST_F(Cycle, CallDepthNotifications)
 {
     cpu.traceflag = 1;
     cpu.instrcount = 1000;
-    static std::vector<uint16_t> sp;
-    sp.clear();
-    hooks.procdepth = [](int how) {
+    static std::vector<uint16_t> sps;
+    sps.clear();
+    hooks.procdepth = [](int how, uint16_t at, uint16_t sp) {
         rec.depth.push_back(how);
-        sp.push_back(reg(SP));
+        EXPECT_EQ(at, ip());
+        sps.push_back(sp);
     };
     given("BX=0020 [DS:0010]w=0030 [DS:0012]w=0000");
     cpu.m[0x00] = 0xE8; cpu.m[0x01] = 0x0D; cpu.m[0x02] = 0x00;    // CALL 0x10
@@ -323,7 +324,7 @@ TEST_F(Cycle, CallDepthNotifications)
     // An indirect call gives its whole length: 2 for CALL BX, 4 for the
     // far call through [0x10] with its two displacement bytes.
     EXPECT_EQ(rec.depth, (std::vector<int>{1, 2, 1, 4, 1, -1}));
-    EXPECT_EQ(sp, (std::vector<uint16_t>{0x7FF8, 0x7FF6, 0x7FF2, 0x7FEE, 0x7FEC, 0x7FEC}));
+    EXPECT_EQ(sps, (std::vector<uint16_t>{0x7FF8, 0x7FF6, 0x7FF2, 0x7FEE, 0x7FEC, 0x7FEC}));
 }
 
 TEST_F(Cycle, BreakpointRunsTheReplacedInstruction)
@@ -389,7 +390,7 @@ TEST_F(Cycle, HooksSeeAndMayMoveTheFetchPosition)
             seen.push_back(ip());
             goip(7);                    // past the INC AX at 5
         };
-        hooks.procdepth = [](int) { seen.push_back(ip()); };
+        hooks.procdepth = [](int, uint16_t, uint16_t) { seen.push_back(ip()); };
         // CALL 4; HLT; SYS; INC AX; RET (skipped); at 7: INC CX; RET
         code("E8 01 00 F4 0F 40 C3 41 C3");
         cpu.traceflag = way == TRACER;

@@ -31,7 +31,7 @@ inline void installrecorders()
     resethooks();
     hooks.erroutine = [] { rec.messages.push_back(std::string("E ") + cpu.errbuf); };
     hooks.meldroutine = [] { rec.messages.push_back(std::string("M ") + cpu.errbuf); };
-    hooks.procdepth = [](int how) { rec.depth.push_back(how); };
+    hooks.procdepth = [](int how, uint16_t, uint16_t) { rec.depth.push_back(how); };
     hooks.dump = [] { rec.dumps++; };
     hooks.pause = [](int) { rec.pauses++; };
     hooks.breakpt = [] {

@@ -106,12 +106,12 @@ TEST_F(BreakpointTest, CallsAndReturnsKeepTheDepth)
 {
     load();
     goip(4);                            // the call at 3, announced after its opcode
-    procdepth(1);
+    procdepth(1, ip(), reg(SP));
     EXPECT_EQ(bps.prdepth, 1);
     EXPECT_EQ(bps.stckprdepth[1], 2);
     EXPECT_EQ(bps.prstckpos[1], 0x7FF6);
     setreg(SP, 0x7FF6);
-    procdepth(-1);
+    procdepth(-1, ip(), reg(SP));
     EXPECT_EQ(bps.prdepth, 0);
     EXPECT_EQ(traced.finishes, 0);
     // 300 calls deep, past any 8-bit count, and back: every return passes
@@ -119,13 +119,13 @@ TEST_F(BreakpointTest, CallsAndReturnsKeepTheDepth)
     bps.bprdepth = NODEPTH;
     for (int i = 0; i < 300; i++) {
         setreg(SP, uint16_t(0x7FF8 - 2 * i));
-        procdepth(2);
+        procdepth(2, ip(), reg(SP));
         EXPECT_EQ(cpu.stopvlag, 0) << i;
     }
     EXPECT_EQ(bps.prdepth, 300);
     for (int i = 299; i >= 0; i--) {
         setreg(SP, uint16_t(0x7FF6 - 2 * i));
-        procdepth(-1);
+        procdepth(-1, ip(), reg(SP));
     }
     EXPECT_EQ(bps.prdepth, 0);
     EXPECT_EQ(traced.finishes, 0);
@@ -136,10 +136,10 @@ TEST_F(BreakpointTest, DepthStopUsesBitZero)
     load();
     bps.bprdepth = 1;
     cpu.stopvlag = 0;
-    procdepth(1);
+    procdepth(1, ip(), reg(SP));
     EXPECT_EQ(cpu.stopvlag, 1);
     cpu.stopvlag = 0xFF;
-    procdepth(1);
+    procdepth(1, ip(), reg(SP));
     EXPECT_EQ(cpu.stopvlag, 0xFE);      // a single step still stops
 }
 
@@ -160,7 +160,7 @@ TEST_F(BreakpointTest, ReturnOnAnUnbalancedStackEndsTheRun)
             flagsatreport = cpu.ccvalid == 1 ? cpu.cf : -1;
             report();
         };
-        procdepth(-1);
+        procdepth(-1, ip(), reg(SP));
         EXPECT_EQ(flagsatreport, 1);    // the report and the stop show them current
         EXPECT_EQ(traced.finishes, 1);
         EXPECT_EQ(traced.status, answer[0] == 'q' ? 0 : 1);
@@ -168,5 +168,75 @@ TEST_F(BreakpointTest, ReturnOnAnUnbalancedStackEndsTheRun)
                   std::string::npos);
         TearDown();
         SetUp();
+    }
+}
+
+// The run holds calls without telling the tracer while no depth stop can
+// fall among them; single steps tell it of each one at once.  Both must stop
+// at the same instructions with the same depths, whatever depth the stop
+// is at, and report a return on a wrong stack at the same place.
+TEST_F(BreakpointTest, HeldCallsStopWhereSingleStepsStop)
+{
+    // 0: MOV CX,6; CALL f; HLT.  f (16): DEC CX; JZ back; CALL f; back: RET.
+    // Six calls deep and back.  The second program pushes a word in f at
+    // CX = 3 before returning.
+    const std::vector<uint8_t> recursion = {0xB9, 0x06, 0x00, 0xE8, 0x0A, 0x00, 0xF4, 0, 0, 0,
+                                            0, 0, 0, 0, 0, 0, 0x49, 0x74, 0x03, 0xE8, 0xFA, 0xFF, 0xC3};
+    std::vector<uint8_t> unbalanced = recursion;
+    // f: DEC CX; CMP CX,3; JNE +1; PUSH AX; JCXZ back; CALL f; back: RET
+    unbalanced.resize(16);
+    for (uint8_t b : {0x49, 0x83, 0xF9, 0x03, 0x75, 0x01, 0x50, 0xE3, 0x03, 0xE8, 0xF4, 0xFF, 0xC3})
+        unbalanced.push_back(b);
+    struct Stop {
+        uint16_t ip;
+        int depth;
+        std::vector<int> lines, slots;
+        bool operator==(const Stop &) const = default;
+    };
+    static std::vector<Stop> stops;
+    struct Outcome {
+        std::vector<Stop> stops;
+        int status;
+        bool operator==(const Outcome &) const = default;
+    };
+    auto run = [&](const std::vector<uint8_t> &code, int goal, bool stepping) {
+        load();
+        std::copy(code.begin(), code.end(), cpu.m + cpu.cs16);
+        cpu.codelength = int32_t(code.size());
+        setinstrcount(0x7FFFFFFF);
+        stops.clear();
+        bps.bprdepth = goal;
+        cpu.stopvlag = 0;
+        hooks.dump = [] {
+            Stop s{ip(), bps.prdepth, {}, {}};
+            for (int d = 1; d <= bps.prdepth; d++) {
+                s.lines.push_back(bps.stckprdepth[depthslot(d)]);
+                s.slots.push_back(bps.prstckpos[depthslot(d)]);
+            }
+            stops.push_back(s);
+            cpu.stopvlag = 0;
+        };
+        if (stepping) {
+            while (!cpu.finished)
+                step();
+        } else {
+            interp();
+        }
+        Outcome o{stops, traced.status};
+        TearDown();
+        SetUp();
+        return o;
+    };
+    const std::vector<uint8_t> *programs[] = {&recursion, &unbalanced};
+    for (const std::vector<uint8_t> *code : programs) {
+        const bool balanced = code == &recursion;
+        for (int goal : {NODEPTH, -1, 0, 1, 2, 3, 5, 6, 7}) {
+            Outcome held = run(*code, goal, false), told = run(*code, goal, true);
+            EXPECT_EQ(held, told) << (balanced ? "recursion" : "unbalanced") << ", stop at depth " << goal;
+            EXPECT_EQ(told.status, balanced ? 0 : 1);
+            if (balanced && goal == 3) {
+                EXPECT_EQ(told.stops.size(), 2u) << "down to depth 3 and back up to it";
+            }
+        }
     }
 }
