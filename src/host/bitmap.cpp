@@ -73,7 +73,7 @@ void schrijf()
 // buffer of its own: it does not fit in bmbuf.
 static uint8_t rowbuf[2 * 8192];
 
-void schrijfmap(int w, int h, int s, const uint8_t *bytes, size_t count, FILE *file)
+void schrijfmap(int w, int h, int s, const uint8_t *ring, size_t ringsize, size_t first, FILE *file)
 {
     if (w % 8 != 0) {
         fatal("Bitmap breedte hoort een heel aantal bytes te zijn\n");
@@ -88,8 +88,7 @@ void schrijfmap(int w, int h, int s, const uint8_t *bytes, size_t count, FILE *f
     for (int row = 0; row < h; row++) {
         int n = 0;
         for (int i = 0; i < b; i++) {
-            size_t at = size_t(row) * b + i;
-            int c = at < count ? bytes[at] : 0;
+            int c = ringsize ? ring[(first + size_t(row) * b + i) % ringsize] : 0;
             if (s == 2) {
                 rowbuf[n++] = uint8_t(spiegel(1, c));
                 rowbuf[n++] = uint8_t(spiegel(2, c));
@@ -123,8 +122,11 @@ void bitmapopen(int width, int height, int scale)
         return;
     }
     if (pid == 0) {
-        dup2(fds[0], 0);
-        close(fds[0]);
+        // With standard input closed, the read end is descriptor 0 already.
+        if (fds[0] != 0) {
+            dup2(fds[0], 0);
+            close(fds[0]);
+        }
         close(fds[1]);
         int ignored = system(wishcommand());
         (void)ignored;
@@ -145,7 +147,7 @@ void bitmapopen(int width, int height, int scale)
         fatal(s == 2 ? "Kan lEEGbITMAP niet openen\n" : "Kan lEEGbITmAP niet openen\n");
         return;
     }
-    schrijfmap(width, height, s, nullptr, 0, bitmap.bituit);
+    schrijfmap(width, height, s, nullptr, 0, 0, bitmap.bituit);
     fclose(bitmap.bituit);
     bitmap.bituit = nullptr;
     if (cpu.finished)
@@ -186,7 +188,7 @@ void bitmapdump(int width, int height, uint32_t location)
         fatal(s == 2 ? "Kan tERMbITMAP niet openen\n" : "Kan tERMbITmAP niet openen\n");
         return;
     }
-    schrijfmap(width, height, s, cpu.m + location, room(location, IMAGEEND), bitmap.bituit);
+    schrijfmap(width, height, s, cpu.m, MEMSIZE, location % MEMSIZE, bitmap.bituit);
     fclose(bitmap.bituit);
     bitmap.bituit = nullptr;
     if (cpu.finished || bitmap.termbitsize == 0)

@@ -20,9 +20,10 @@ extern Bitmap bitmap;
 void bitmapopen(int width, int height, int scale);             // call 64
 void bitmapdump(int width, int height, uint32_t location);     // call 65
 
-// Writes an X bitmap of w x h pixels at scale s from the program's bytes
-// (`count` of them available; missing ones read as 0) to `file`.
-void schrijfmap(int w, int h, int s, const uint8_t *bytes, size_t count, FILE *file);
+// Writes an X bitmap of w x h pixels at scale s to `file`.  Its bytes, row
+// after row, are ring[(first + i) % ringsize]: the memory image wraps at
+// 1 MB as the 8088's addresses do.  With ringsize 0 they are all 0.
+void schrijfmap(int w, int h, int s, const uint8_t *ring, size_t ringsize, size_t first, FILE *file);
 int spiegel(int mode, int c);
 void schrijf();
 

@@ -16,7 +16,7 @@ namespace {
 std::string xbm(int w, int h, int s, std::vector<uint8_t> bytes)
 {
     FILE *f = tmpfile();
-    schrijfmap(w, h, s, bytes.data(), bytes.size(), f);
+    schrijfmap(w, h, s, bytes.data(), bytes.size(), 0, f);
     rewind(f);
     std::string out;
     for (int c; (c = getc(f)) != EOF;)
@@ -118,6 +118,39 @@ TEST_F(Display, ScriptAndFilesAtScale2)
     EXPECT_EQ((std::vector<int>{1, 1}), recorded.pauses);
     EXPECT_EQ(xbm(16, 2, 2, {}), readfile("lEEGbITMAP"));
     EXPECT_EQ(xbm(8, 1, 2, {0x80}), readfile("tERMbITMAP"));
+}
+
+// A program that closed its standard input: the pipe's read end is then
+// descriptor 0 itself, and the shell still reads its script from it.
+TEST_F(Display, ScriptReachesTheShellWithStandardInputClosed)
+{
+    standin();
+    int saved = dup(0);
+    close(0);
+    bitmapopen(16, 2, 2);
+    dup2(saved, 0);
+    close(saved);
+    endscript();
+    EXPECT_EQ(std::string(script2), readfile("wish.log"));
+}
+
+// A bitmap that runs past the end of memory goes on at its start, as the
+// 8088's addresses do, also beyond the image's 68 KB tail.
+TEST_F(Display, BitmapWrapsAtOneMegabyte)
+{
+    bitmap = Bitmap{};
+    cpu.m[0xFFFFF] = 0x80;
+    cpu.m[0x0] = 0x40;
+    cpu.m[0x11000] = 0x20;
+    bitmapdump(8, 0x11002, 0xFFFFF);
+    std::string file = readfile("tERMbITmAP");
+    std::vector<std::string> values;
+    for (size_t p = 0; (p = file.find("0x", p)) != std::string::npos; p += 4)
+        values.push_back(file.substr(p, 4));
+    ASSERT_EQ(0x11002u, values.size());
+    EXPECT_EQ("0x01", values[0]);
+    EXPECT_EQ("0x02", values[1]);
+    EXPECT_EQ("0x04", values[0x11001]);
 }
 
 TEST_F(Display, ScriptAtScale1)
