@@ -328,13 +328,16 @@ void erroutine()
         meldroutine();
         return;
     }
-    // The first line only, control characters as blanks, padded to 55.
+    // The first line only, padded to 55.  Every character the terminal would
+    // act on (the control characters, DEL, and the bytes 128-255, negative
+    // as signed) becomes a blank: the line is printed directly and is sent
+    // again at every update while it stays on the screen.
     bool ended = false;
     for (int i = 0; i < 55; i++) {
         signed char c = cpu.errbuf[i];
         if (c == 0 || c == '\n')
             ended = true;
-        if (ended || c <= 10)
+        if (ended || c < 32 || c == 127)
             cpu.errbuf[i] = ' ';
     }
     cpu.errbuf[55] = 0;

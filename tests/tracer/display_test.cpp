@@ -178,6 +178,20 @@ TEST_F(DisplayTest, ErrorMessageThenLastMessage)
     EXPECT_EQ(std::string(cpu.errbuf, 56), std::string(56, ' '));
 }
 
+// Nothing of the message reaches the terminal as a control: ESC, CR, BS,
+// DEL and the bytes 128-255 become blanks like the codes up to 10.
+TEST_F(DisplayTest, ErrorMessageKeepsOnlyPrintableCharacters)
+{
+    load();
+    stopat(0);
+    snprintf(cpu.errbuf, sizeof cpu.errbuf, "bad\x1b[2Jthing\r\b\x7f\xe9\x9b\x1f~end");
+    erroutine();
+    const std::string shown = "bad [2Jthing      ~end";
+    EXPECT_EQ(row(10, 22, 79), "E " + shown + std::string(56 - shown.size(), ' '));
+    EXPECT_NE(sent().find(move(10, 24) + shown + std::string(55 - shown.size(), ' ') + move(10, 78)),
+              std::string::npos);
+}
+
 TEST_F(DisplayTest, CountDownReport)
 {
     write(".t", "\n");
