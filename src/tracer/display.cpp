@@ -45,9 +45,27 @@ void gtabstr(int n, char *dst, FILE *stream)
             k++;
             continue;
         }
-        dst[k++] = char(c);
+        // NUL is a blank; the other controls, DEL and the bytes 128-255
+        // show as "." (as in the data rows): the window is sent as it is.
+        dst[k++] = c == 0 ? ' ' : c < 32 || c >= 127 ? '.' : char(c);
     }
     memset(dst + k, ' ', size_t(n - k));
+}
+
+// A character of the program's output or input, as the screen shows it: a
+// control character in caret form ("^A", "^?" for DEL), a byte 128-255 as
+// "." (one column, as in the data rows).  Writes one or two characters
+// through put.
+template <class Put> static void printable(signed char c, Put put)
+{
+    if (c < 0) {
+        put('.');
+    } else if (c < 32 || c == 127) {
+        put('^');
+        put(c == 127 ? '?' : char(c + 64));
+    } else {
+        put(char(c));
+    }
 }
 
 // The register and stack fields are formatted by hand: they are drawn at
@@ -214,11 +232,7 @@ static void inputline()
             put('-'), put('>');
         if (row == 12 && col > 75)
             break;
-        signed char c = inbuf[s];
-        if (c < 32)
-            put('^'), put(char(c + 64));
-        else
-            put(c);
+        printable(inbuf[s], put);
     }
     if (s < size && s == u && inbuf[s] == '\n')
         put('-'), put('>');
@@ -382,12 +396,7 @@ void nextput(int c)
         nextput(' ');
     }
     char *line = disp.outveld[0];
-    if (c < 32) {
-        line[disp.puthp++] = '^';
-        c += 64;
-    }
-    if (c != '\n')
-        line[disp.puthp++] = char(c);
+    printable(static_cast<signed char>(c), [line](char k) { line[disp.puthp++] = k; });
 }
 
 void dmpadr(int address)

@@ -147,9 +147,13 @@ TEST_F(DisplayTest, ProgramOutputLines)
     EXPECT_EQ(row(15, 22, 29), "> efgh  ");
     EXPECT_EQ(row(13, 22, 31), "> cd^I\\n  ");
     EXPECT_EQ(row(12, 22, 29), "> ab\\n  ");
-    nextput(0x80);     // a byte with the top bit set is below 32
+    // Nothing stored is a control or a byte of 127 or more: DEL in caret
+    // form, the bytes 128-255 (0xDB would become ESC, 0xCA a dropped line
+    // feed) as ".".
+    for (int c : {0x1B, 0x7F, 0x80, 0xDB, 0xCA, 0xE9, 0x7E})
+        nextput(c);
     winupdate();
-    EXPECT_EQ(row(15, 22, 31), "> efgh^\xC0  ");
+    EXPECT_EQ(row(15, 22, 37), "> efgh^[^?....~ ");
 }
 
 TEST_F(DisplayTest, ErrorMessageThenLastMessage)
@@ -236,6 +240,16 @@ TEST_F(DisplayTest, InputLineShowsTheReadPosition)
     EXPECT_EQ(row(11, 22, 37), "I ^A->z\\n       ");
 }
 
+TEST_F(DisplayTest, InputLineShowsEveryByteAsPrintable)
+{
+    write(".i", "x\x7f\xdb[2J\xc3\xa9\x1b\n");
+    load();
+    stopat(0);
+    getchbp();
+    winupdate();
+    EXPECT_EQ(row(11, 22, 40), "I x->^?.[2J..^[\\n  ");
+}
+
 TEST_F(DisplayTest, LongInputLineStaysInItsRows)
 {
     std::string line(3000, 'q');
@@ -274,7 +288,7 @@ TEST_F(DisplayTest, DataDumpRows)
 TEST(Gtabstr, TabsFillToTheNextMultipleOfEight)
 {
     struct Case {
-        const char *in;
+        std::string in;
         int n;
         const char *out;
     } cases[] = {
@@ -283,9 +297,11 @@ TEST(Gtabstr, TabsFillToTheNextMultipleOfEight)
         {"1234567\tz\r\nrest", 10, "1234567 z "},
         {"abcdef", 4, "abcd"},
         {"\n", 3, "   "},
+        // NUL a blank; other controls, DEL and bytes 128-255 a dot.
+        {std::string("a\x1b[2J\b\x7f\xc3\xa9\0z", 11), 12, "a.[2J.... z "},
     };
     for (auto &c : cases) {
-        FILE *f = fmemopen(const_cast<char *>(c.in), strlen(c.in), "r");
+        FILE *f = fmemopen(c.in.data(), c.in.size(), "r");
         char dst[32];
         gtabstr(c.n, dst, f);
         EXPECT_EQ(std::string(dst, size_t(c.n)), c.out) << c.in;
