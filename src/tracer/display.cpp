@@ -165,7 +165,9 @@ static void stack()
         if (a < sp) {
             memset(scr.window + pos(r, 23), ' ', 6);
         } else {
-            uint32_t p = (uint32_t(cpu.ss) * 16 + uint32_t(a)) & (MEMSIZE - 1);
+            // SP is signed only to compare it with maxsp: the word is read
+            // at SS:offset, the offset taken modulo 65536 as the 8088 does.
+            uint32_t p = (uint32_t(cpu.ss) * 16 + uint16_t(a)) & (MEMSIZE - 1);
             char *w = scr.window + pos(r, 23);
             w[0] = a == sp ? '=' : ' ';
             w[1] = a == sp ? '>' : ' ';

@@ -105,6 +105,17 @@ TEST_F(DisplayTest, DeepStackStartsAtTheStackPointer)
     winupdate();
     EXPECT_EQ(row(0, 23, 28), "=>beef");
     EXPECT_EQ(row(1, 23, 28), "  0000");
+
+    // SP of 0x8000 or more: the words at SS:FFFC and SS:FFFE, not the ones
+    // below the stack segment.
+    setreg(SP, 0xFFFC);
+    putword(::at(cpu.ss, 0xFFFC), 0x5678);
+    putword(::at(cpu.ss, 0xFFFE), 0x1234);
+    putword(::at(cpu.ss, 0), 0x9ABC);
+    winupdate();
+    EXPECT_EQ(row(0, 23, 28), "=>5678");
+    EXPECT_EQ(row(1, 23, 28), "  1234");
+    EXPECT_EQ(row(2, 23, 28), "  9abc");
 }
 
 TEST_F(DisplayTest, DepthLinesShowTheThreeInnermostCalls)
