@@ -20,10 +20,12 @@ void wput(int r, int c, const char *format, ...)
     va_start(ap, format);
     int n = vsnprintf(text, sizeof text, format, ap);
     va_end(ap);
-    int p = pos(r, c);
-    n = std::clamp(n, 0, int(sizeof text) - 1);
-    // With the NUL; a field wider than its place runs on to the right.
-    memcpy(scr.window + p, text, size_t(std::min(n + 1, SCREENSIZE - p)));
+    // A field wider than its place runs on to the right, but no further
+    // than column 79: column 80 keeps the NUL (a blank on the screen), and
+    // the row below is not touched.
+    n = std::clamp(n, 0, COLS - 1 - c);
+    text[n] = 0;
+    memcpy(scr.window + pos(r, c), text, size_t(n + 1));
 }
 
 uint16_t curoffset() { return uint16_t(ip() - 1); }

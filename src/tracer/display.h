@@ -52,5 +52,5 @@ inline const char *symname(int i) { return i >= 0 && i < SYMTABSIZE ? loader.sym
 inline int symline(int i) { return i >= 0 && i < SYMTABSIZE ? loader.symtab[i].line : 0; }
 
 // Writes printf-formatted text into the screen image at row r, column c,
-// with its terminating NUL, cut off at the end of the image.
+// with its terminating NUL, cut off at column 79 of that row.
 [[gnu::format(printf, 3, 4)]] void wput(int r, int c, const char *format, ...);

@@ -60,6 +60,24 @@ TEST_F(DisplayTest, FieldsFollowTheMachine)
     EXPECT_EQ(row(8, 32), std::string(48, ' '));
 }
 
+// A label longer than the position field runs on (under the fields drawn
+// after it), but stops at column 79:
+// column 80 stays blank, the rule on row 9 stays, and the update never moves
+// the cursor past column 80.
+TEST_F(DisplayTest, PositionFieldEndsAtColumn79)
+{
+    load();
+    const std::string name = "L" + std::string(118, 'x') + "Z";
+    loader.symtab[curlabel()].text = name.c_str();
+    stopat(0);
+    winupdate();
+    EXPECT_EQ(row(8, 10, 20), name.substr(0, 11));
+    EXPECT_EQ(scr.window[pos(8, 80)], ' ');
+    EXPECT_EQ(row(9), std::string(80, '-'));
+    EXPECT_EQ(sent().find("\033[9;81H"), std::string::npos);
+    loader.symtab[curlabel()].text = "start";
+}
+
 // Source lines are read once per load: a program loaded again with another
 // folded source shows the new text, not the lines kept from the first.
 TEST_F(DisplayTest, SourceWindowFollowsANewLoad)
