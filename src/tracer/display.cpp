@@ -195,13 +195,15 @@ static void depthlines()
             continue;
         }
         int line = bps.stckprdepth[depthslot(d)], label = linelabel(line);
-        // 19 characters, whatever the depth: the label gives up a column
-        // for each digit of the depth past the first, and the rule in
+        int distance = line - symline(label);
+        // 19 characters, whatever the depth and the distance: the label
+        // gives up a column for each digit of the depth past the first and
+        // for each digit of the distance past the third, and the rule in
         // column 20 stays.
-        int digits = snprintf(nullptr, 0, "%d", d);
+        int width = 9 - snprintf(nullptr, 0, "%d", d) - std::max(0, snprintf(nullptr, 0, "%d", distance) - 3);
+        width = std::max(1, width);
         char text[64];
-        snprintf(text, sizeof text, "%d <= %-*.*s + %3d", d, std::max(1, 9 - digits), std::max(1, 9 - digits),
-                 symname(label), line - symline(label));
+        snprintf(text, sizeof text, "%d <= %-*.*s + %3d", d, width, width, symname(label), distance);
         wput(r, 0, "%-19.19s", text);
     }
 }

@@ -155,6 +155,17 @@ TEST_F(DisplayTest, DepthLinesShowTheThreeInnermostCalls)
     winupdate();
     EXPECT_EQ(row(10, 0, 20), "100 <= sub    +   0 |");
     EXPECT_EQ(row(12, 0, 20), "98 <= sub     +   0 |");
+
+    // So does a distance past three digits, which keeps all of them.
+    loader.lnsymarr[1004] = loader.lnsymarr[1];
+    bps.prdepth = 1;
+    bps.stckprdepth[1] = 1004;
+    winupdate();
+    EXPECT_EQ(row(12, 0, 20), "1 <= start   + 1003 |");
+    bps.prdepth = 100;
+    bps.stckprdepth[depthslot(100)] = 1004;
+    winupdate();
+    EXPECT_EQ(row(10, 0, 20), "100 <= start + 1003 |");
 }
 
 TEST_F(DisplayTest, ProgramOutputLines)
