@@ -310,7 +310,7 @@ void dump()
         return;
     if (disp.errflag) {
         // The rest of the line (what is left of the longer message) is blanked.
-        wput(10, 22, "E Last message: %-37.37s%-4s", cpu.errbuf, "");
+        wput(10, 22, "E Last message: %-37.37s%-4s", disp.lasterr, "");
         disp.errflag = 0;
     } else if (scr.window[pos(10, 22)] == 'M') {
         // An informational message (the count-down report) is not kept.
@@ -328,9 +328,11 @@ void meldroutine()
         errput(text, size_t(n));
         return;
     }
-    // "Telstop %3d" is 11 characters: its terminator goes, and the text runs
-    // on into the blanks the stop left.
-    memset(cpu.errbuf + 11, ' ', 3);
+    // The notice alone, padded to 55 with blanks: an error in the middle of
+    // the run may have left its longer text in errbuf since the last stop.
+    size_t n = strnlen(cpu.errbuf, 55);
+    memset(cpu.errbuf + n, ' ', 55 - n);
+    cpu.errbuf[55] = 0;
     wmv(10, 24);
     printmessage();
     termflush();
@@ -361,6 +363,7 @@ void erroutine()
             cpu.errbuf[i] = ' ';
     }
     cpu.errbuf[55] = 0;
+    memcpy(disp.lasterr, cpu.errbuf, sizeof disp.lasterr);
     if (disp.errflag) {
         termflush();
         hooks.pause(1);

@@ -14,6 +14,7 @@ constexpr int DATAROWS = 7;
 
 struct Display {
     int errflag;                    // an error message is on the screen, not yet followed by a command
+    char lasterr[56];               // that message, for "E Last message:" (errbuf may hold a notice since)
     char outveld[OUTLINES][OUTWIDTH + 1];  // program output; line 0 is the newest
     int puthp;                      // next position in line 0; -1: the next character starts a line
     char datadarr[DATAROWS][81];    // the text of the data dump rows

@@ -252,6 +252,26 @@ TEST_F(DisplayTest, CountDownReport)
     EXPECT_EQ(row(10, 22, 79), std::string(58, ' '));
 }
 
+// An error in the middle of a run, then the count-down notice with no stop
+// between: the notice stands alone, and the next stop recalls the error.
+TEST_F(DisplayTest, CountDownReportAfterAnErrorInTheRun)
+{
+    write(".t", "\n");
+    load();
+    stopat(0);
+    const std::string error = "first error message that is longer than fifty-five characters, yes";
+    snprintf(cpu.errbuf, sizeof cpu.errbuf, "%s", error.c_str());
+    erroutine();
+    sent();
+    snprintf(cpu.errbuf, sizeof cpu.errbuf, "Telstop %3d", 0);
+    meldroutine();
+    EXPECT_EQ(row(10, 22, 79), "M Telstop   0" + std::string(45, ' '));
+    EXPECT_NE(sent().find(move(10, 24) + "Telstop   0" + std::string(44, ' ') + move(10, 78)), std::string::npos);
+    dump();
+    winupdate();
+    EXPECT_EQ(row(10, 22, 79), "E Last message: " + error.substr(0, 37) + std::string(5, ' '));
+}
+
 TEST_F(DisplayTest, SimulatorMessagesGoToStandardError)
 {
     cpu.traceflag = 0;
