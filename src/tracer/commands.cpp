@@ -195,6 +195,29 @@ static int inputended()
     }
 }
 
+// The terminal echoes a typed line from row 11, column 24, as it is typed.
+// A line too long for rows 11 and 12 wraps onto the rows below, which the
+// update does not otherwise send: they are marked to be sent again.  The
+// columns are counted from row 11, column 0, across the pieces of a line
+// longer than the buffer, at their widest (a control character echoes as
+// two, a tab to the next multiple of 8).  An echo that reached the last row
+// of the screen may have scrolled the terminal: every row is sent again.
+static void echoed(const char *text, int n, bool ended)
+{
+    static long col = 24;
+    for (int i = 0; i < n && text[i] != '\n'; i++) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        col = c == '\t' ? (col / 8 + 1) * 8 : col + (c < 32 || c == 127 ? 2 : 1);
+    }
+    long last = 11 + (col - 1) / 80;
+    if (last >= ROWS - 1)
+        stalerows(0, ROWS - 1);
+    else if (last > 12)
+        stalerows(13, int(last));
+    if (ended)
+        col = 24;
+}
+
 // A line longer than the buffer is handed out in pieces: the buffer is
 // refilled when the program has read it.
 int getchbp()
@@ -215,6 +238,7 @@ int getchbp()
             wmv(11, 24);
         }
         termflush();
+        bool typed = loader.INP && loader.INP == cmds.term;
         int c = EOF;
         while (cmds.inbpl < room && (c = loader.INP ? getc(loader.INP) : EOF) != EOF) {
             if (c == '\r')
@@ -223,6 +247,8 @@ int getchbp()
             if (c == '\n')
                 break;
         }
+        if (typed)
+            echoed(inbuf, cmds.inbpl, c == '\n' || c == EOF);
         // The text read ends here on the input line.  When nothing came
         // after "Input expected", its line feed stays: the line shows "->".
         if (cmds.inbpl > 0 || !expected)

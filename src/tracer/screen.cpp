@@ -159,3 +159,11 @@ void refresh()
     wingo();
     immain();
 }
+
+void stalerows(int first, int last)
+{
+    // A NUL never stays in the image after an update is composed, so every
+    // column of these rows differs from it.
+    for (int r = std::max(first, 0); r <= std::min(last, ROWS - 1); r++)
+        memset(scr.nwindow + pos(r, 0), 0, r == ROWS - 1 ? 79 : 80);
+}

@@ -50,6 +50,10 @@ void wingo();
 void immain();
 void refresh();
 
+// Rows first to last are taken as unknown on the terminal: the next update
+// sends them whole (columns 0-79; 0-78 on the last row, as the full paint).
+void stalerows(int first, int last);
+
 // Text straight to the terminal (at the cursor) and to standard error.  The
 // screen stream is flushed before anything goes to standard error and before
 // the tracer waits, so the two arrive in the order they were written.

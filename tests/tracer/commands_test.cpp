@@ -200,3 +200,40 @@ TEST_F(InputTest, TerminalIsReadAfterTheFirstEnd)
     EXPECT_EQ(getchbp(), 'l');
     free(const_cast<char *>(cmds.ttyname));
 }
+
+// The terminal echoes a typed line from row 11, column 24.  When the echo
+// wraps below row 12, the rows it can have reached are sent again at the
+// next update; a line that fits changes nothing.
+TEST_F(InputTest, LongTypedLineRowsAreSentAgain)
+{
+    struct Case {
+        std::string line;
+        int first, last;            // the rows sent whole; none when first > last
+    } cases[] = {
+        {std::string(136, 'a'), 1, 0},
+        {std::string(137, 'a'), 13, 13},
+        {std::string(150, 'a'), 13, 13},
+        {std::string(130, 'a') + "\t\x01", 13, 13},   // widest echo: a tab, "^A"
+        {std::string(500, 'a'), 13, 17},
+        {std::string(1200, 'a'), 0, 23},            // the echo may have scrolled the terminal
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.line.size());
+        typed(c.line + "\n");
+        load();
+        stopat(0);
+        getchbp();                                  // "Input expected", then the line
+        sent();
+        winupdate();
+        std::string s = sent();
+        for (int r = 0; r < ROWS; r++) {
+            if (r == 11 || r == 12)
+                continue;                           // the band: sent at every update
+            bool whole = s.find(move(r, 0) + row(r, 0, r == ROWS - 1 ? 78 : 79)) != std::string::npos;
+            EXPECT_EQ(whole, r >= c.first && r <= c.last) << r;
+        }
+        EXPECT_EQ(s.find(";81H"), std::string::npos);
+        TearDown();
+        SetUp();
+    }
+}
