@@ -11,13 +11,13 @@ Writer wr;
 
 namespace {
 
-// Writes n bytes at the descriptor's position in pieces of at most
-// maxchunk bytes; a piece not written whole is fatal.
+// Writes n bytes at the stream's position in pieces of at most maxchunk
+// bytes; a piece not written whole is fatal.
 void direct(Part& p, const char* buf, int32_t n)
 {
     while (n > 0) {
         int32_t k = n < wr.maxchunk ? n : wr.maxchunk;
-        ssize_t w = write(p.fd, buf, size_t(k));
+        ssize_t w = pwrite(wr.fd, buf, size_t(k), p.pos);
         if (w != k)
             wr_fatal();
         p.pos += k;
@@ -38,8 +38,6 @@ void flush(Part& p)
 void position(int i, int32_t pos)
 {
     Part& p = wr.parts[i];
-    if (lseek(p.fd, pos, SEEK_SET) != pos)
-        wr_fatal();
     p.pos = pos;
     p.cnt = i <= PARTEMIT2 ? BUFSIZE - pos % BUFSIZE : BUFSIZE;
     p.pnow = p.pbegin = p.pbuf + (BUFSIZE - p.cnt);
@@ -91,24 +89,21 @@ int streamof(int section)
 
 }  // namespace
 
+// One descriptor serves all six streams, each writing at its own position:
+// the file is opened once, so it is either created and open or not there at
+// all, and its permission bits (the umask may make it read-only) do not
+// matter once it is open.
 int wr_open(const char* name)
 {
-    int fd = creat(name, 0666);
+    int fd = open(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         return 0;
-    close(fd);
-    for (int i = 0; i < NPARTS; i++) {
-        wr.parts[i].fd = open(name, O_RDWR);
-        if (wr.parts[i].fd < 0) {
-            while (--i >= 0)
-                close(wr.parts[i].fd);
-            return 0;
-        }
-        wr.parts[i].cnt = BUFSIZE;
-        wr.parts[i].pnow = wr.parts[i].pbegin = wr.parts[i].pbuf;
-        wr.parts[i].pos = 0;
+    wr.fd = fd;
+    for (Part& p : wr.parts) {
+        p.cnt = BUFSIZE;
+        p.pnow = p.pbegin = p.pbuf;
+        p.pos = 0;
     }
-    wr.open = true;
     wr.offcnt = 0;
     wr.sectionnr = 0;
     wr.stream2 = -1;
@@ -192,7 +187,7 @@ void wr_string(const char* text, int32_t len)
 static void closeup()
 {
     int32_t hole = int32_t(RELOCSIZE) * (wr.nrelo - wr.written);
-    int fd = wr.parts[PARTEMIT].fd;
+    int fd = wr.fd;
     off_t end = lseek(fd, 0, SEEK_END);
     if (end < wr.nameoff)
         wr_fatal();
@@ -217,19 +212,16 @@ void wr_close()
         flush(p);
     if (wr.written < wr.nrelo)
         closeup();
-    bool ok = true;
-    for (Part& p : wr.parts)
-        ok = close(p.fd) == 0 && ok;
-    wr.open = false;
-    if (!ok)
+    int fd = wr.fd;
+    wr.fd = -1;
+    if (close(fd) != 0)
         wr_fatal();
 }
 
 void wr_abandon()
 {
-    if (!wr.open)
+    if (wr.fd < 0)
         return;
-    for (Part& p : wr.parts)
-        close(p.fd);
-    wr.open = false;
+    close(wr.fd);
+    wr.fd = -1;
 }

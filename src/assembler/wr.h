@@ -1,8 +1,9 @@
 // The load-file writer.  The assembler produces the areas of the file
 // interleaved (section bytes in source order, relocation records, names and
 // their text as they arise), so every area has a stream of its own: its own
-// descriptor of the file, file position and buffer.  Writes reach the file
-// in 16384-byte blocks aligned to 16384-byte boundaries of the file.
+// file position and buffer, written at that position through the one
+// descriptor of the file.  Writes reach the file in 16384-byte blocks
+// aligned to 16384-byte boundaries of the file.
 #pragma once
 
 #include <array>
@@ -23,8 +24,7 @@ struct Part {
     int32_t cnt;      // free bytes left in the buffer
     char* pnow;       // write position in the buffer
     char* pbegin;     // start of the data not yet written
-    int32_t pos;      // file position of the descriptor
-    int fd;
+    int32_t pos;      // file position of the stream's next write
     char pbuf[BUFSIZE];
 };
 
@@ -37,7 +37,7 @@ struct Writer {
     int sectionnr;                    // section whose bytes wr_putc writes
     int stream2;                      // section stream 2 is positioned for
     int32_t maxchunk = BUFSIZE;
-    bool open = false;                // the descriptors are open
+    int fd = -1;                      // the file, open for reading and writing
     int32_t nameoff;                  // where the header placed the names
     int nrelo, written;               // relocation records counted, written
     int nname;                        // name records
@@ -53,5 +53,5 @@ void wr_relo(const Outrelo* r, int n);
 void wr_name(const Outname* n, int cnt);
 void wr_string(const char* text, int32_t len);
 void wr_close();
-// Closes the descriptors of a file that is given up, without writing.
+// Closes the descriptor of a file that is given up, without writing.
 void wr_abandon();

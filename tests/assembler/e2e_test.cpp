@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +78,27 @@ TEST(Orvan, AJumpToAnEquateFurtherOnNeedsNoRecord)
     lf.names = {Loadname{"x", true, 2, 0, 3}, Loadname{"z", true, 2, 0, 3}, Loadname{"y", true, 2, 0, 3},
                 Loadname{".TEXT", true, 0x102, 0, 0}, Loadname{".DATA", true, 0x103, 0, 0}};
     EXPECT_EQ(readfile(s / "prog.88"), bytes(lf));
+}
+
+// A user whose umask makes new files read-only still gets a load file: the
+// writer holds the file open from its creation and needs no second open.
+// Root ignores permission bits, so the run is made as an ordinary user then.
+TEST(Orvan, AReadOnlyUmaskStillGivesTheLoadFile)
+{
+    Scratch s;
+    fs::permissions(s.dir, fs::perms::all);
+    writefile(s / "prog.s", ".sect .text\nnop\n");
+    Result r = run(s.dir, {"prog"}, "", ORVAN_PATH, [] {
+        if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
+        umask(0222);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, progress("prog"));
+    EXPECT_EQ(readfile(s / "prog.88"), textonly({0x90}));
+    EXPECT_EQ(fs::status(s / "prog.88").permissions(), fs::perms::owner_read | fs::perms::group_read |
+                                                           fs::perms::others_read);
+    EXPECT_EQ(listdir(s.dir), (std::vector<std::string>{"prog.#", "prog.$", "prog.88", "prog.s"}));
 }
 
 TEST(Orvan, SourceNamesTried)

@@ -17,9 +17,10 @@ struct Proc {
     FILE* err;
 };
 
-// Starts prog in dir with the arguments, standard input from in.
+// Starts prog in dir with the arguments, standard input from in; inchild,
+// when given, runs in the new process just before prog starts.
 inline Proc spawn(const std::filesystem::path& dir, std::vector<std::string> args, const std::string& in = "",
-           const char* prog = ORVAN_PATH)
+           const char* prog = ORVAN_PATH, void (*inchild)() = nullptr)
 {
     FILE* fin = textstream(in);
     Proc p{0, tmpfile(), tmpfile()};
@@ -30,6 +31,8 @@ inline Proc spawn(const std::filesystem::path& dir, std::vector<std::string> arg
         dup2(fileno(fin), 0);
         dup2(fileno(p.out), 1);
         dup2(fileno(p.err), 2);
+        if (inchild != nullptr)
+            inchild();
         std::vector<char*> argv{const_cast<char*>(prog)};
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -61,9 +64,9 @@ inline Result finish(Proc p)
 }
 
 inline Result run(const std::filesystem::path& dir, std::vector<std::string> args, const std::string& in = "",
-           const char* prog = ORVAN_PATH)
+           const char* prog = ORVAN_PATH, void (*inchild)() = nullptr)
 {
-    return finish(spawn(dir, std::move(args), in, prog));
+    return finish(spawn(dir, std::move(args), in, prog, inchild));
 }
 
 
