@@ -162,6 +162,9 @@ void newrelo(uint16_t type, int flags)
     if (pcrel && (type & S_TYP) == sc.DOTTYP && (type & S_COM) == 0)
         return;
     if (drv.pass == 1) {
+        // The header counts the records in 16 bits.
+        if (sc.outhead.nrelo == 0xFFFF)
+            fatal("too many relocations");
         sc.outhead.nrelo++;
         return;
     }
@@ -228,6 +231,10 @@ void newsymb(const char* name, uint16_t type, uint16_t desc, int32_t valu)
     if (drv.pass == 0)
         assert2("comm6", 336);
     if (drv.pass == 1) {
+        // The header counts the names in 16 bits, and a relocation record
+        // refers to a name by a 16-bit index.
+        if (sc.outhead.nname == 0xFFFF)
+            fatal("too many names");
         sc.outhead.nname++;
         new_string(name);
         return;

@@ -15,6 +15,35 @@ std::string sections(int n)
     return s;
 }
 
+// n relocation records, 16 to a line, in two sections so that neither
+// outgrows its 65535 bytes: ".BYTE l" with l in the second.  The first of
+// the lines is line 5.
+std::string relocations(int n)
+{
+    std::string s = ".SECT a\n.SECT b\nl:\n.SECT a\n";
+    for (int i = 0; i < n; i += 16) {
+        if (i == n / 32 * 16)
+            s += ".SECT b\n";
+        s += ".BYTE l";
+        for (int k = i + 1; k < n && k < i + 16; k++)
+            s += ",l";
+        s += "\n";
+    }
+    return s;
+}
+
+// n labels, 16 to a line, after the line ".SECT t" (its name is one more).
+std::string labels(int n)
+{
+    std::string s = ".SECT t\n";
+    for (int i = 0; i < n; i++) {
+        s += 'n';
+        s += std::to_string(i);
+        s += i % 16 == 15 || i == n - 1 ? ":\n" : ": ";
+    }
+    return s;
+}
+
 TEST(Diagnostics, MessagesWithTheirPositions)
 {
     const struct {
@@ -81,6 +110,10 @@ TEST(Diagnostics, MessagesWithTheirPositions)
         {"too many sections", {}, sections(65), "\"d.$\", line 65: too many sections (fatal)\n", 1},
         {"section too large", {}, ".SECT .TEXT\n.SPACE 65535\nNOP\n",
          "\"d.$\", line 3: section too large\nnerrors unequal zero 1\n", 1},
+        // 2048 lines of 16 in each section, and the ".SECT b" between.
+        {"too many relocations", {}, relocations(65536), "\"d.$\", line 4101: too many relocations (fatal)\n", 1},
+        // The section's name is the 65536th, added after the last line, 4097.
+        {"too many names", {}, labels(65535), "\"d.$\", line 4098: too many names (fatal)\n", 1},
         {"a reference still pending at the line end", {"-u"}, ".SECT .TEXT\n.WORD [e1 == 1] == [e2 == 1]\n",
          "\"d.$\", line 2: relocation error\n\"d.$\", line 3: assertion failed (comm2, 129) (fatal)\n", 1},
     };
@@ -107,6 +140,28 @@ TEST(Diagnostics, SixtyFourSectionsFit)
     Readload lf = readload(s / "d.88");
     EXPECT_EQ(lf.head.nsect, 64);
     EXPECT_EQ(lf.contents[63], std::vector<uint8_t>{0x90});
+}
+
+// The most that the header's 16-bit counts can say.
+TEST(Diagnostics, FullCountsFit)
+{
+    Scratch s;
+    writefile(s / "r.s", relocations(65535));
+    Result r = run(s.dir, {"r"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Readload lf = readload(s / "r.88");
+    ASSERT_EQ(lf.relocs.size(), 65535u);
+    EXPECT_EQ(lf.relocs.back().sect, 3);
+    EXPECT_EQ(lf.relocs.back().addr, 32782u);
+    EXPECT_EQ(lf.names.back().text, "b");
+
+    writefile(s / "n.s", labels(65534));
+    r = run(s.dir, {"n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    lf = readload(s / "n.88");
+    ASSERT_EQ(lf.names.size(), 65535u);
+    EXPECT_EQ(lf.names[65533].text, "n65533");
+    EXPECT_EQ(lf.names.back().text, "t");
 }
 
 }  // namespace
