@@ -1,5 +1,7 @@
 #include "diag.h"
 
+#include <cstring>
+
 #include "driver.h"
 
 void vdiag(Severity sev, const char* fmt, va_list ap)
@@ -36,6 +38,21 @@ void serror(const char* fmt, ...)
     va_start(ap, fmt);
     vdiag(Severity::error, fmt, ap);
     va_end(ap);
+}
+
+void serrorat(const char* module, long line, const char* fmt, ...)
+{
+    char here[sizeof drv.modulename];
+    memcpy(here, drv.modulename, sizeof here);
+    long hereline = drv.lineno;
+    snprintf(drv.modulename, sizeof drv.modulename, "%s", module);
+    drv.lineno = line;
+    va_list ap;
+    va_start(ap, fmt);
+    vdiag(Severity::error, fmt, ap);
+    va_end(ap);
+    memcpy(drv.modulename, here, sizeof here);
+    drv.lineno = hereline;
 }
 
 void warning(const char* fmt, ...)

@@ -17,6 +17,8 @@ enum class Severity { error, warning, fatal };
 void vdiag(Severity sev, const char* fmt, va_list ap) ORVAN_PRINTF(2, 0);
 void diag(Severity sev, const char* fmt, ...) ORVAN_PRINTF(2, 3);
 void serror(const char* fmt, ...) ORVAN_PRINTF(1, 2);
+// An error reported at a line other than the current one.
+void serrorat(const char* module, long line, const char* fmt, ...) ORVAN_PRINTF(3, 4);
 void warning(const char* fmt, ...) ORVAN_PRINTF(1, 2);
 [[noreturn]] void fatal(const char* fmt, ...) ORVAN_PRINTF(1, 2);
 [[noreturn]] void assert2(const char* module, int number);

@@ -373,31 +373,37 @@ void setupoutput()
         sc.outhead.nchar = off + RELOCSIZE * sc.outhead.nrelo + NAMESIZE * sc.outhead.nname;
 }
 
+// A local common is placed after its section's contents and the commons
+// placed before it, at the end of pass 0 and again, with the final sizes,
+// at the end of pass 1 (for the name table and the code that refers to it
+// in pass 2).  The commons count towards the section's 65535 bytes like
+// reserved space; pass 1 reports the one that takes the section past them,
+// at the line that declared it.
 void commfinish()
 {
     switchsect(0);
+    if (drv.pass == 1) {
+        for (int k = 0; k < sc.outhead.nsect; k++)
+            sc.sect[k].s_comm = 0;
+    }
     for (Common* cp = sc.commons; cp != nullptr; cp = cp->c_next) {
         Item* ip = cp->c_it;
-        if ((ip->i_type & S_EXT) == 0) {
+        if ((ip->i_type & S_EXT) == 0 && drv.pass != 2) {
             int k = (ip->i_type & S_TYP) - S_MIN;
             if (k < 0 || k >= sc.outhead.nsect)
                 assert2("comm6", 293);
             Section& s = sc.sect[k];
             if (drv.pass == 0) {
-                int32_t size = ip->i_valu;
-                ip->i_valu = s.s_size + s.s_comm;
-                s.s_comm = uint16_t(s.s_comm + size);
+                cp->c_size = ip->i_valu;
                 ip->i_type &= uint16_t(~S_COM);
-            } else if (drv.pass == 1) {
-                // The section shrank by its gain: the common moves down with
-                // it, in the name table and in the code that refers to it
-                // in pass 2.
-                cp->c_valu -= s.s_gain;
-                ip->i_valu = cp->c_valu;
             }
+            cp->c_valu = ip->i_valu = s.s_size + s.s_comm;
+            s.s_comm += cp->c_size;
+            if (drv.pass == 1 && cp->c_valu <= 0xFFFF && s.s_size + s.s_comm > 0xFFFF)
+                serrorat(cp->c_module.c_str(), cp->c_line, "section too large");
         }
         if (drv.pass == 0) {
-            cp->c_valu = ip->i_valu;
+            cp->c_valu = ip->i_valu;   // an external common's size
             continue;
         }
         if ((ip->i_type & S_EXT) && drv.pass == 1)

@@ -276,5 +276,8 @@ void new_common(Item* ip)
     cp->c_next = sc.commons;
     cp->c_it = ip;
     cp->c_valu = 0;
+    cp->c_size = 0;
+    cp->c_line = drv.lineno;
+    cp->c_module = drv.modulename;
     sc.commons = cp;
 }

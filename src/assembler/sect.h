@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "lex.h"
@@ -27,7 +28,7 @@ constexpr int NSECT = 64;   // the section table; one more is fatal "too many se
 struct Section {
     uint16_t s_base;   // start address; always 0
     uint16_t s_size;   // bytes so far (saved when the section is left)
-    uint16_t s_comm;   // bytes of local commons placed after the contents
+    int32_t s_comm;    // bytes of local commons placed after the contents
     uint16_t s_zero;   // bytes reserved since the last emitted byte
     uint16_t s_lign;   // alignment
     int32_t s_foff;    // file offset of the contents (pass 2)
@@ -39,6 +40,9 @@ struct Common {
     Common* c_next;
     Item* c_it;
     int32_t c_valu;
+    int32_t c_size;          // bytes of a local common (from the end of pass 0)
+    long c_line;             // where it was first declared
+    std::string c_module;
 };
 
 struct Sections {

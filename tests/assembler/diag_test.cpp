@@ -3,6 +3,8 @@
 #include "helpers.h"
 #include "process.h"
 
+#include <map>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -110,6 +112,12 @@ TEST(Diagnostics, MessagesWithTheirPositions)
         {"too many sections", {}, sections(65), "\"d.$\", line 65: too many sections (fatal)\n", 1},
         {"section too large", {}, ".SECT .TEXT\n.SPACE 65535\nNOP\n",
          "\"d.$\", line 3: section too large\nnerrors unequal zero 1\n", 1},
+        // Commons are placed newest first after the contents (and reported
+        // in that order), so "a" is the one past the limit in .BSS: reported
+        // at its own line, in its own file.
+        {"section too large with commons", {}, ".SECT .TEXT\n.SPACE 60000\n.BYTE 1\n.COMM x,10000\n"
+         ".SECT .BSS\n# 50 \"lib.s\"\n.COMM a,40000\n# 9 \"main.s\"\n.COMM b,20000\n.COMM c,10000\n",
+         "\"lib.s\", line 50: section too large\n\"d.$\", line 4: section too large\nnerrors unequal zero 2\n", 1},
         // 2048 lines of 16 in each section, and the ".SECT b" between.
         {"too many relocations", {}, relocations(65536), "\"d.$\", line 4101: too many relocations (fatal)\n", 1},
         // The section's name is the 65536th, added after the last line, 4097.
@@ -140,6 +148,32 @@ TEST(Diagnostics, SixtyFourSectionsFit)
     Readload lf = readload(s / "d.88");
     EXPECT_EQ(lf.head.nsect, 64);
     EXPECT_EQ(lf.contents[63], std::vector<uint8_t>{0x90});
+}
+
+// A section holds contents and local commons up to 65535 bytes, and the
+// commons' places are exact even when the first pass, which takes every
+// jump for a long one, counted the contents past 65535.
+TEST(Diagnostics, CommonsUpToTheLimit)
+{
+    Scratch s;
+    std::string src = ".SECT .TEXT\nMOV AX,(a)\n";
+    for (int i = 0; i < 11000; i++)
+        src += "JMP 1f\n1:\n";   // 3 bytes each in the first pass, then 2
+    writefile(s / "c.s", src + ".SPACE 33000\n.COMM a,10531\n.COMM b,1\n.SECT .BSS\n.COMM z,65535\n");
+    Result r = run(s.dir, {"c"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    Readload lf = readload(s / "c.88");
+    ASSERT_EQ(lf.sects.size(), 2u);
+    ASSERT_EQ(lf.sects[0].flen, 22003u);
+    EXPECT_EQ(lf.contents[0][1] | lf.contents[0][2] << 8, 55004);
+    EXPECT_EQ(lf.sects[0].size, 65535u);
+    EXPECT_EQ(lf.sects[1].size, 65535u);
+    std::map<std::string, uint32_t> value;
+    for (const Readload::Name& n : lf.names)
+        value[n.text] = n.rec.value;
+    EXPECT_EQ(value["b"], 55003u);
+    EXPECT_EQ(value["a"], 55004u);
+    EXPECT_EQ(value["z"], 0u);
 }
 
 // The most that the header's 16-bit counts can say.
