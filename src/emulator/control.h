@@ -22,11 +22,11 @@ inline void depth(int how)
         return;
     uint16_t sp = reg(SP);
     if (how > 0) {
-        if (cpu.calls < cpu.callroom) {
+        if (cpu.calls < cpu.callroom) [[likely]] {
             cpu.calllog[cpu.calls++] = {liveip(), sp, int16_t(how)};
             return;
         }
-    } else if (cpu.calls > 0 && sp == uint16_t(cpu.calllog[cpu.calls - 1].sp - 2)) {
+    } else if (cpu.calls > 0 && sp == uint16_t(cpu.calllog[cpu.calls - 1].sp - 2)) [[likely]] {
         cpu.calls--;
         return;
     }

@@ -326,6 +326,7 @@ void meldroutine()
         char text[sizeof cpu.errbuf + 1];
         int n = snprintf(text, sizeof text, "%s\n", cpu.errbuf);
         errput(text, size_t(n));
+        termflush();
         return;
     }
     // The notice alone, padded to 55 with blanks: an error in the middle of
@@ -376,6 +377,7 @@ void erroutine()
     errput("\a\a\a\a", 4);
     messageline('E');
     winupdate();
+    termflush();                        // an error is seen at once
     disp.errflag = 1;
 }
 

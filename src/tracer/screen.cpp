@@ -1,12 +1,14 @@
 #include "screen.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "hooks.h"
 
-Screen scr = {{}, {}, stdout};
+Screen scr = {{}, {}, stdout, false};
 
 const char paneltemplate[9][33] = {
     "CS: 00  DS=SS=ES: 000 |=>---- | ",
@@ -26,8 +28,19 @@ void termflush() { fflush(scr.out); }
 
 void errput(const char *text, size_t len)
 {
+    if (scr.errjoins) {
+        termput(text, len);
+        return;
+    }
     termflush();
     hooks.print(2, text, len);
+}
+
+void joinerr()
+{
+    struct stat out, err;
+    scr.errjoins = fstat(fileno(scr.out), &out) == 0 && fstat(2, &err) == 0 && S_ISCHR(out.st_mode) &&
+                   S_ISCHR(err.st_mode) && out.st_rdev == err.st_rdev;
 }
 
 void clearscreen() { termput("\033[2J", 4); }

@@ -15,6 +15,7 @@ struct Screen {
     char window[SCREENSIZE];        // row r, column c is window[COLS * r + c]
     char nwindow[SCREENSIZE];       // what the terminal shows, as far as we know
     FILE *out;                      // the terminal; stdout unless a test captures it
+    bool errjoins;                  // standard error is the device out writes to
 };
 
 extern Screen scr;
@@ -56,7 +57,12 @@ void stalerows(int first, int last);
 
 // Text straight to the terminal (at the cursor) and to standard error.  The
 // screen stream is flushed before anything goes to standard error and before
-// the tracer waits, so the two arrive in the order they were written.
+// the tracer waits, so the two arrive in the order they were written.  Where
+// standard error is the very device the screen goes to (the terminal, as a
+// rule; joinerr finds out), its text joins the screen stream instead: the
+// device gets the same bytes in the same order, in fewer writes, and they go
+// out with the stream's next flush.
 void termput(const char *text, size_t len);
 void termflush();
 void errput(const char *text, size_t len);
+void joinerr();

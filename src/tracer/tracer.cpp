@@ -77,6 +77,7 @@ static void checksize()
 
 static void firstscreen()
 {
+    joinerr();
     checksize();
     static const char lines[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n";
     memset(scr.window, ' ', SCREENSIZE);

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "capture.h"
@@ -114,4 +117,39 @@ TEST_F(ScreenTest, UpdateFollowsTheRuleOnRandomChanges)
         ASSERT_EQ(sent(), want) << "round " << round;
         ASSERT_EQ(memcmp(scr.window, scr.nwindow, SCREENSIZE), 0) << "round " << round;
     }
+}
+
+// Standard error that is the screen's own device takes the screen's stream,
+// in order with it; any other standard error is written on its own after
+// the screen's stream has been flushed.
+TEST_F(ScreenTest, StandardErrorJoinsTheScreenOnTheSameDevice)
+{
+    FILE *captured = scr.out;
+    int saved = dup(2);
+    struct Case {
+        const char *out, *err;
+        bool joins;
+    };
+    const char *file = "/tmp/vedra-joinerr-test";
+    for (Case c : {Case{"/dev/null", "/dev/null", true}, Case{"/dev/null", file, false},
+                   Case{file, file, false}}) {
+        scr.out = fopen(c.out, "w");
+        ASSERT_NE(scr.out, nullptr);
+        int fd = open(c.err, O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        dup2(fd, 2);
+        close(fd);
+        joinerr();
+        traced.err.clear();
+        termput("a", 1);
+        errput("b", 1);
+        EXPECT_EQ(scr.errjoins, c.joins) << c.out << " and " << c.err;
+        EXPECT_EQ(traced.err, c.joins ? "" : "b") << c.out << " and " << c.err;
+        fclose(scr.out);
+    }
+    dup2(saved, 2);
+    close(saved);
+    unlink(file);
+    scr.out = captured;
+    scr.errjoins = false;
 }
