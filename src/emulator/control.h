@@ -16,10 +16,8 @@
 // hears of the calls still held at its next hook.  The run goes on the fast
 // way unless the tracer wants to stop before the next instruction or the
 // run has ended (a return on a wrong stack).
-inline void depth(int how)
+HOT void follow(int how)
 {
-    if (!cpu.traceflag)
-        return;
     uint16_t sp = reg(SP);
     if (how > 0) {
         if (cpu.calls < cpu.callroom) [[likely]] {
@@ -33,6 +31,23 @@ inline void depth(int how)
     callout(hooks.procdepth, how, liveip(), sp);
     if (cpu.stopvlag || cpu.finished)
         cpu.fastend = 0;
+}
+
+[[gnu::noinline]] inline void followcall(int how) { follow(how); }
+
+// Who hears of a call or return.  The trace flag is set or clear for a
+// whole run: the simulator's fast passes have no tracer (NOONE), the
+// tracer's fast passes have it (TRACER), and a checked pass of either looks
+// at the flag (CHECK), out of line.
+enum Depth { NOONE, TRACER, CHECK };
+
+template <Depth who> HOT void depth(int how)
+{
+    if constexpr (who == TRACER)
+        follow(how);
+    else if constexpr (who == CHECK)
+        if (cpu.traceflag)
+            followcall(how);
 }
 
 // A relative transfer by a displacement from the next instruction.
@@ -110,26 +125,29 @@ template <int opcode> HOT void loop()
 inline void jmpnear() { uint16_t d = fetchw(); jumpby(d); }                 // E9
 inline void jmpfar() { uint16_t o = fetchw(); livegocs(fetchw(), o); }      // EA
 
+template <Depth who>
 inline void callnear()                                                      // E8
 {
-    depth(1);
+    depth<who>(1);
     uint16_t d = fetchw();
     push(liveip());
     jumpby(d);
 }
 
+template <Depth who>
 inline void callfar()                                                       // 9A
 {
     push(cpu.cs);
-    depth(1);
+    depth<who>(1);
     uint16_t o = fetchw(), s = fetchw();
     push(liveip());
     livegocs(s, o);
 }
 
+template <Depth who>
 inline void ret(bool far, bool imm)                                         // C2, C3, CA, CB
 {
-    depth(-1);
+    depth<who>(-1);
     uint16_t n = imm ? fetchw() : 0;
     uint16_t o = pop();
     if (far) {
@@ -142,9 +160,10 @@ inline void ret(bool far, bool imm)                                         // C
     }
 }
 
+template <Depth who>
 inline void iret()                                                          // CF
 {
-    depth(-1);
+    depth<who>(-1);
     uint16_t o = pop();
     uint16_t s = pop();
     setflagword(pop());
@@ -154,21 +173,24 @@ inline void iret()                                                          // C
         checkint();
 }
 
+template <Depth who>
 inline void int3()                                                          // CC
 {
-    depth(1);
+    depth<who>(1);
     callout(panic, "int 3 executed.");
 }
 
+template <Depth who>
 inline void intn()                                                          // CD
 {
-    depth(1);
+    depth<who>(1);
     callout(interrupt, fetchb());
 }
 
+template <Depth who>
 inline void into()                                                          // CE
 {
-    depth(1);
+    depth<who>(1);
     flagsnow();
     if (cpu.ovf)
         callout(interrupt, 4);
@@ -179,12 +201,17 @@ inline void into()                                                          // C
 // An indirect call is announced with its own length (opcode, ModR/M byte
 // and displacement) as the distance back to it, so that the tracer finds the
 // call's line also for CALL 2(BX) and CALL (table).
-inline void callind(const Operands &a, int length) { depth(length); push(liveip()); livegoip(a.EOP); }
-inline void callfarind(const Operands &a, int length)
+template <Depth who> inline void callind(const Operands &a, int length)
+{
+    depth<who>(length);
+    push(liveip());
+    livegoip(a.EOP);
+}
+template <Depth who> inline void callfarind(const Operands &a, int length)
 {
     uint16_t s = farseg(a);
     push(cpu.cs);
-    depth(length);
+    depth<who>(length);
     push(liveip());
     livegocs(s, a.EOP);
 }

@@ -77,7 +77,7 @@ HOT static void groupfe(int opcode)
     }
 }
 
-HOT static void groupff(int opcode)
+template <Depth who> HOT static void groupff(int opcode)
 {
     uint32_t start = PCX - 1;
     unsigned o = regfield();
@@ -85,8 +85,8 @@ HOT static void groupff(int opcode)
     switch (o) {
     case 0: incrm<uint16_t>(a); break;
     case 1: decrm<uint16_t>(a); break;
-    case 2: callind(a, int(PCX - start)); break;
-    case 3: callfarind(a, int(PCX - start)); break;
+    case 2: callind<who>(a, int(PCX - start)); break;
+    case 3: callfarind<who>(a, int(PCX - start)); break;
     case 4: jmpind(a); break;
     case 5: callout(notim, opcode); break;
     case 6: push(a.EOP); break;
@@ -157,6 +157,7 @@ template <bool tracing> HOT bool fastpass()
 // (`tracing`: those of the tracer's run).
 template <bool threaded, bool tracing = false> static void execute(int opcode)
 {
+    constexpr Depth follow = !threaded ? CHECK : tracing ? TRACER : NOONE;
     static const void *const labels[256] = {
         &&L0x00, &&L0x01, &&L0x02, &&L0x03, &&L0x04, &&L0x05, &&L0x06, &&L0x07,
         &&L0x08, &&L0x09, &&L0x0A, &&L0x0B, &&L0x0C, &&L0x0D, &&L0x0E, &&L0x0F,
@@ -269,7 +270,7 @@ again:
     RANGE(0x91, 0x97) xchgax(WORDREG[opcode & 7]); NEXT;
     AT(0x98) cbw(); NEXT;
     AT(0x99) cwd(); NEXT;
-    AT(0x9A) callfar(); NEXT;
+    AT(0x9A) callfar<follow>(); NEXT;
     AT(0x9B) wait(); NEXT;
     AT(0x9C) pushf(); NEXT;
     AT(0x9D) popf(); NEXT;
@@ -296,19 +297,19 @@ again:
     EIGHT(0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
           setreg(WORDREG[field], fetchw()))
     RANGE(0xC0, 0xC1) callout(spare, opcode); NEXT;
-    AT(0xC2) ret(false, true); NEXT;
-    AT(0xC3) ret(false, false); NEXT;
+    AT(0xC2) ret<follow>(false, true); NEXT;
+    AT(0xC3) ret<follow>(false, false); NEXT;
     AT(0xC4) les(); NEXT;
     AT(0xC5) lds(); NEXT;
     AT(0xC6) movrmimm8(); NEXT;
     AT(0xC7) movrmimm16(); NEXT;
     RANGE(0xC8, 0xC9) callout(spare, opcode); NEXT;
-    AT(0xCA) ret(true, true); NEXT;
-    AT(0xCB) ret(true, false); NEXT;
-    AT(0xCC) int3(); NEXT;
-    AT(0xCD) intn(); NEXT;
-    AT(0xCE) into(); NEXT;
-    AT(0xCF) iret(); NEXT;
+    AT(0xCA) ret<follow>(true, true); NEXT;
+    AT(0xCB) ret<follow>(true, false); NEXT;
+    AT(0xCC) int3<follow>(); NEXT;
+    AT(0xCD) intn<follow>(); NEXT;
+    AT(0xCE) into<follow>(); NEXT;
+    AT(0xCF) iret<follow>(); NEXT;
     AT(0xD0) shiftgroup<uint8_t>(opcode, false); NEXT;
     AT(0xD1) shiftgroup<uint16_t>(opcode, false); NEXT;
     AT(0xD2) shiftgroup<uint8_t>(opcode, true); NEXT;
@@ -326,7 +327,7 @@ again:
     AT(0xE5) inio(fetchb(), 2); NEXT;
     AT(0xE6) outio(fetchb(), cpu.r[AL], 1); NEXT;
     AT(0xE7) outio(fetchb(), reg(AX), 2); NEXT;
-    AT(0xE8) callnear(); NEXT;
+    AT(0xE8) callnear<follow>(); NEXT;
     AT(0xE9) jmpnear(); NEXT;
     AT(0xEA) jmpfar(); NEXT;
     AT(0xEB) jshort(true); NEXT;
@@ -355,7 +356,7 @@ again:
     AT(0xFC) cpu.dirf = 0; NEXT;
     AT(0xFD) cpu.dirf = 1; NEXT;
     AT(0xFE) groupfe(opcode); NEXT;
-    AT(0xFF) groupff(opcode); NEXT;
+    AT(0xFF) groupff<follow>(opcode); NEXT;
 
     }
 }
