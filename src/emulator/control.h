@@ -21,10 +21,10 @@ HOT void follow(int how)
     uint16_t sp = reg(SP);
     if (how > 0) {
         if (cpu.calls < cpu.callroom) [[likely]] {
-            cpu.calllog[cpu.calls++] = {liveip(), sp, int16_t(how)};
+            cpu.calllog[cpu.calls++] = {liveip(), uint16_t(sp - 2), int16_t(how)};
             return;
         }
-    } else if (cpu.calls > 0 && sp == uint16_t(cpu.calllog[cpu.calls - 1].sp - 2)) [[likely]] {
+    } else if (cpu.calls > 0 && sp == cpu.calllog[cpu.calls - 1].slot) [[likely]] {
         cpu.calls--;
         return;
     }

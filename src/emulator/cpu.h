@@ -85,16 +85,17 @@ struct Cpu {
     // passes (setinstrcount keeps the two in step).
     int32_t tick, tickbase;
 
-    // Calls the tracer has not heard of yet (depth, control.h): IP and SP
-    // when each was announced and its distance back to the call.  The run
+    // Calls the tracer has not heard of yet (follow, control.h): IP when
+    // each was announced, the stack slot of its return address (SP - 2
+    // then) and its distance back to the call.  The run
     // may hold up to callroom of them before it tells the tracer, and a
     // return that matches the last of them takes it back without a word.
     // The tracer opens that room after each call or return it hears of, as
     // far as no depth stop can fall inside it, and every call out of the
     // emulator tells it of the held calls first and closes the room
     // (callout, hooks.h).
-    struct Call {
-        uint16_t ip, sp;
+    struct alignas(8) Call {            // 8 bytes: the log is indexed by a shift
+        uint16_t ip, slot;
         int16_t how;
     };
     static constexpr int CALLLOG = 64;

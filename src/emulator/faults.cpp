@@ -37,7 +37,7 @@ void tellcalls()
     int n = cpu.calls;
     cpu.calls = 0;
     for (int i = 0; i < n; i++)
-        hooks.procdepth(cpu.calllog[i].how, cpu.calllog[i].ip, cpu.calllog[i].sp);
+        hooks.procdepth(cpu.calllog[i].how, cpu.calllog[i].ip, uint16_t(cpu.calllog[i].slot + 2));
 }
 
 // Every way out of the emulator passes cpu.fastend = 0: the run may have
