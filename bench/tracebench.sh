@@ -12,8 +12,9 @@
 #    student's recursive program.  Each is assembled by orvan and run to its
 #    end by
 #    "kolpa prog" and by "vedra prog" with the command "r" (from prog.t, the
-#    screen going to /dev/null).  Best of 5 wall times each, the runs taking
-#    turns; millions of instructions per second, and vedra's share of
+#    screen going to /dev/null).  Best of 9 wall times each, the runs taking
+#    turns on one processor (the first this process may use: the two must
+#    not get different processors of a shared machine); millions of instructions per second, and vedra's share of
 #    kolpa's speed (the aim is at least 80%).
 #    While it runs, vedra shows the count-down report every 16384
 #    instructions and waits 1 second after each, so a long run is mostly
@@ -121,18 +122,20 @@ python3 - "$build" "$outer" "$inner" <<'PY'
 import os, subprocess, sys, time
 build, outer, inner = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 
+# Both programs run on the same processor.
+cpu = min(os.sched_getaffinity(0))
 def once(argv, cwd, env=None):
     start = time.perf_counter()
     r = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, env=env)
+                       stderr=subprocess.DEVNULL, env=env, preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
     if r.returncode != 0:
         sys.exit("tracebench: %s ended with status %d" % (argv[0], r.returncode))
     return time.perf_counter() - start
 
 # The two runs take turns, so that a busy moment of the machine does not
-# fall on one of them only; the best of 5 each.
+# fall on one of them only; the best of 9 each.
 nosleep = dict(os.environ, LD_PRELOAD=os.path.abspath("nosleep.so"))
-print("Tracer run (\"r\") against kolpa, best of 5 wall times")
+print("Tracer run (\"r\") against kolpa, best of 9 wall times on processor %d" % cpu)
 def fibcount(n):
     # Instructions of fib(n): 7 when n < 2, else 19 and those of its two calls.
     a, b = 7, 7
@@ -146,7 +149,7 @@ notes = {"calls": ", every third a call or a return", "fib": ", a call or a retu
 for name in ("loop", "fib", "calls"):
     count = counts[name]
     kolpa = vedra = float("inf")
-    for _ in range(5):
+    for _ in range(9):
         kolpa = min(kolpa, once([build + "/src/host/kolpa", "prog"], name))
         vedra = min(vedra, once([build + "/src/tracer/vedra", "prog"], name, nosleep))
     reports = (count - 1) // 16384     # "r" counts down from 0x7FFFFFFF

@@ -184,6 +184,13 @@ static void stack()
     }
 }
 
+// The characters of v in decimal, as "%d" writes it.
+static int decwidth(int v)
+{
+    char buf[12], *end = buf + sizeof buf;
+    return int(end - digits(end, v < 0 ? 0u - unsigned(v) : unsigned(v), 10)) + (v < 0);
+}
+
 // Rows 12, 11, 10: three depths, the innermost at the top.
 static void depthlines()
 {
@@ -200,7 +207,7 @@ static void depthlines()
         // gives up a column for each digit of the depth past the first and
         // for each digit of the distance past the third, and the rule in
         // column 20 stays.
-        int width = 9 - snprintf(nullptr, 0, "%d", d) - std::max(0, snprintf(nullptr, 0, "%d", distance) - 3);
+        int width = 9 - decwidth(d) - std::max(0, decwidth(distance) - 3);
         width = std::max(1, width);
         char text[64];
         snprintf(text, sizeof text, "%d <= %-*.*s + %3d", d, width, width, symname(label), distance);
