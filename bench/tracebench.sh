@@ -14,8 +14,9 @@
 #    "kolpa prog" and by "vedra prog" with the command "r" (from prog.t, the
 #    screen going to /dev/null).  Best of 9 wall times each, the runs taking
 #    turns on one processor (the first this process may use: the two must
-#    not get different processors of a shared machine); millions of instructions per second, and vedra's share of
-#    kolpa's speed (the aim is at least 80%).
+#    not get different processors of a shared machine); millions of
+#    instructions per second, and vedra's share of kolpa's speed (the aim is
+#    at least 80%).
 #    While it runs, vedra shows the count-down report every 16384
 #    instructions and waits 1 second after each, so a long run is mostly
 #    waiting.  The timed run therefore has sleep() replaced by an immediate
