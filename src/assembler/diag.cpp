@@ -93,6 +93,15 @@ void nofit()
         warning("too big");
 }
 
+// A shift by a count other than 1 or CL, and IMUL with an immediate, are
+// encoded as asked, but the 8088 has no such instruction and the simulator
+// reports it as undefined: the assembler says so first.
+void not8088()
+{
+    if (drv.pass == 2)
+        warning("not an 8088 instruction");
+}
+
 FILE* ffcreat(const char* name)
 {
     FILE* f = fopen(name, "wb");

@@ -25,6 +25,7 @@ void warning(const char* fmt, ...) ORVAN_PRINTF(1, 2);
 [[noreturn]] void nosect();
 [[noreturn]] void wr_fatal();
 void nofit();
+void not8088();
 
 // Opens name for binary writing; failure is fatal "can't create %s".
 FILE* ffcreat(const char* name);

@@ -168,7 +168,8 @@ void reverse()
 void branch(int opcode, uint16_t type, int32_t value)
 {
     int extra = opcode == 0xEB ? 1 : 3;
-    int32_t d = value - sc.DOTVAL - 2;
+    // Modulo 2^32: any 32-bit target is an expression's value.
+    int32_t d = int32_t(uint32_t(value) - sc.DOTVAL - 2u);
     if (drv.pass == 1 && d > 0 && (type & S_DOT) == 0 && sc.DOTSCT != nullptr)
         d -= sc.DOTSCT->s_gain;
     // In pass 1 a label ahead still has its pass-0 place, and comes the
@@ -279,13 +280,16 @@ void rolop(int v)
         ea_1(v & 0x38);
     } else if (!isimm(cnt)) {
         badoperands();
-    } else if (small(cnt.val == 1, 1)) {
+    } else if (small(cnt.val == 1, 1) || (drv.bflag && cnt.val == 1)) {
+        // A shift by 1 keeps its 8088 form also under -b, which makes every
+        // other choice long: the form with a count byte is not the 8088's.
         emit1(0xD0 + w);
         ea_1(v & 0x38);
     } else {
         int16_t c = static_cast<int16_t>(cnt.val & 0xFFFF);
         if (cnt.typ != S_ABS || c < -128 || c > 127)
             nofit();
+        not8088();
         withimm(0xC0 + w, v & 0x38, 1);
     }
 }
@@ -312,7 +316,7 @@ void callop(int v)
         sc.relonami = s.rel;
         branch(0xEB, s.typ, s.val);
     } else {
-        int32_t d = s.val - sc.DOTVAL - 3;
+        int32_t d = int32_t(uint32_t(s.val) - sc.DOTVAL - 3u);
         emit1(0xE8);
         sc.relonami = s.rel;
         newrelo(s.typ, RELO2 | RELPC);
@@ -403,6 +407,7 @@ void imul(int v)
         serror("bad operand");
         return;
     }
+    not8088();
     if (small(fitsbyte(src.typ, src.val), 1))
         withimm(0x6B, 0, 1);
     else

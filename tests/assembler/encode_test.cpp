@@ -294,7 +294,7 @@ TEST(Encoding, ShortAndLongFormsAtTheirLimits)
           {"NOP", "90"}, {"NOP", "90"}, {"L: NOP", "90"}}},
         {"-b: every choice long", {"-b"},
          {{"L: JMP L", "E9FDFF"}, {"JE L", "7503E9F8FF"}, {"MOV AX,(BX)", "8B870000"}, {"PUSH 5", "680500"},
-          {"ADD BX,5", "81C30500"}, {"SHL AX,1", "C1E001"}, {"LOOP L", "E2E8"}}},
+          {"ADD BX,5", "81C30500"}, {"SHL AX,1", "D1E0"}, {"LOOP L", "E2E9"}}},
         {"call is always near", {}, {{"L: CALL L", "E8FDFF"}}},
         {"jump to a dot expression", {}, {{"JMP .", "EBFE"}, {"JE .+2", "7400"}}},
         {"dot targets 128 ahead and beyond are long", {},
@@ -311,6 +311,40 @@ TEST(Encoding, ShortAndLongFormsAtTheirLimits)
         for (size_t i = 0; i < c.lines.size(); i++)
             EXPECT_EQ(l.bytes[i + 1], c.lines[i].second) << c.name << ": " << c.lines[i].first;
     }
+}
+
+// Shifts by a count other than 1 or CL and IMUL with an immediate are
+// encoded, but the 8088 has no such instruction: a warning says so, once.
+// A shift by 1 keeps its 8088 form under -b too.
+TEST(Encoding, InstructionsThe8088LacksAreWarnedOf)
+{
+    for (const char* opt : {"", "-b"}) {
+        Scratch s;
+        std::vector<std::string> opts;
+        if (*opt)
+            opts.push_back(opt);
+        Listed l = assemble(s, ".SECT .TEXT\nSHL AX,1\nSHL AX,3\nROLB (BX),2\nIMUL BX,5\nIMUL BX,300\n"
+                               "SHR AX,CL\nPUSH 5\n", opts);
+        EXPECT_EQ(l.r.status, 0) << opt;
+        std::string want;
+        for (int line : {3, 4, 5, 6})
+            want += "\"t.$\", line " + std::to_string(line) + ": not an 8088 instruction (warning)\n";
+        EXPECT_NE(l.r.err.find(want), std::string::npos) << opt << "\n" << l.r.err;
+        EXPECT_EQ(l.r.err.find("8088", l.r.err.find(want) + want.size()), std::string::npos) << opt;
+        EXPECT_EQ(l.bytes[1], "D1E0") << opt;
+    }
+}
+
+// A jump or call to any 32-bit value: the distance is taken modulo 2^16,
+// with no overflow on the way.
+TEST(Encoding, JumpsToTheEndsOfTheValueRange)
+{
+    Scratch s;
+    Listed l = assemble(s, ".SECT .TEXT\nNOP\nJMP -2147483648\nCALL -2147483648\nJMP 2147483647\n");
+    EXPECT_EQ(l.r.status, 0) << l.r.err;
+    EXPECT_EQ(l.bytes[2], "E9FCFF");
+    EXPECT_EQ(l.bytes[3], "E8F9FF");
+    EXPECT_EQ(l.bytes[4], "E9F5FF");
 }
 
 TEST(Encoding, LoopOutOfReachWarnsInPassTwo)
