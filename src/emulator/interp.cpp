@@ -157,7 +157,7 @@ template <bool tracing> HOT bool fastpass()
 // (`tracing`: those of the tracer's run).
 template <bool threaded, bool tracing = false> static void execute(int opcode)
 {
-    constexpr Depth follow = !threaded ? CHECK : tracing ? TRACER : NOONE;
+    constexpr Depth who = !threaded ? CHECK : tracing ? TRACER : NOONE;
     static const void *const labels[256] = {
         &&L0x00, &&L0x01, &&L0x02, &&L0x03, &&L0x04, &&L0x05, &&L0x06, &&L0x07,
         &&L0x08, &&L0x09, &&L0x0A, &&L0x0B, &&L0x0C, &&L0x0D, &&L0x0E, &&L0x0F,
@@ -270,7 +270,7 @@ again:
     RANGE(0x91, 0x97) xchgax(WORDREG[opcode & 7]); NEXT;
     AT(0x98) cbw(); NEXT;
     AT(0x99) cwd(); NEXT;
-    AT(0x9A) callfar<follow>(); NEXT;
+    AT(0x9A) callfar<who>(); NEXT;
     AT(0x9B) wait(); NEXT;
     AT(0x9C) pushf(); NEXT;
     AT(0x9D) popf(); NEXT;
@@ -297,19 +297,19 @@ again:
     EIGHT(0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
           setreg(WORDREG[field], fetchw()))
     RANGE(0xC0, 0xC1) callout(spare, opcode); NEXT;
-    AT(0xC2) ret<follow>(false, true); NEXT;
-    AT(0xC3) ret<follow>(false, false); NEXT;
+    AT(0xC2) ret<who>(false, true); NEXT;
+    AT(0xC3) ret<who>(false, false); NEXT;
     AT(0xC4) les(); NEXT;
     AT(0xC5) lds(); NEXT;
     AT(0xC6) movrmimm8(); NEXT;
     AT(0xC7) movrmimm16(); NEXT;
     RANGE(0xC8, 0xC9) callout(spare, opcode); NEXT;
-    AT(0xCA) ret<follow>(true, true); NEXT;
-    AT(0xCB) ret<follow>(true, false); NEXT;
-    AT(0xCC) int3<follow>(); NEXT;
-    AT(0xCD) intn<follow>(); NEXT;
-    AT(0xCE) into<follow>(); NEXT;
-    AT(0xCF) iret<follow>(); NEXT;
+    AT(0xCA) ret<who>(true, true); NEXT;
+    AT(0xCB) ret<who>(true, false); NEXT;
+    AT(0xCC) int3<who>(); NEXT;
+    AT(0xCD) intn<who>(); NEXT;
+    AT(0xCE) into<who>(); NEXT;
+    AT(0xCF) iret<who>(); NEXT;
     AT(0xD0) shiftgroup<uint8_t>(opcode, false); NEXT;
     AT(0xD1) shiftgroup<uint16_t>(opcode, false); NEXT;
     AT(0xD2) shiftgroup<uint8_t>(opcode, true); NEXT;
@@ -327,7 +327,7 @@ again:
     AT(0xE5) inio(fetchb(), 2); NEXT;
     AT(0xE6) outio(fetchb(), cpu.r[AL], 1); NEXT;
     AT(0xE7) outio(fetchb(), reg(AX), 2); NEXT;
-    AT(0xE8) callnear<follow>(); NEXT;
+    AT(0xE8) callnear<who>(); NEXT;
     AT(0xE9) jmpnear(); NEXT;
     AT(0xEA) jmpfar(); NEXT;
     AT(0xEB) jshort(true); NEXT;
@@ -356,7 +356,7 @@ again:
     AT(0xFC) cpu.dirf = 0; NEXT;
     AT(0xFD) cpu.dirf = 1; NEXT;
     AT(0xFE) groupfe(opcode); NEXT;
-    AT(0xFF) groupff<follow>(opcode); NEXT;
+    AT(0xFF) groupff<who>(opcode); NEXT;
 
     }
 }
