@@ -109,7 +109,7 @@ void checkret()
         endrun(1);
 }
 
-// Opens room in the emulator for calls it holds without telling (depth,
+// Opens room in the emulator for calls it holds without telling (follow,
 // control.h), as far as no depth stop can fall inside it: with the stop g
 // levels deeper, g - 1 calls; with the stop above or none, the whole log.
 // (A stop at this very depth is due already: it has set bit 0 of stopvlag.)

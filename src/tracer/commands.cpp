@@ -17,7 +17,7 @@
 #include "loader.h"
 #include "screen.h"
 
-Commands cmds = {{}, 0, -1, 0, 0, {}, stdin, "/dev/tty"};
+Commands cmds = {{}, 0, -1, 0, 0, {}, stdin, "/dev/tty", 24};
 
 static void report(const char *text)
 {
@@ -204,7 +204,7 @@ static int inputended()
 // of the screen may have scrolled the terminal: every row is sent again.
 static void echoed(const char *text, int n, bool ended)
 {
-    static long col = 24;
+    long &col = cmds.echocol;
     for (int i = 0; i < n && text[i] != '\n'; i++) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         col = c == '\t' ? (col / 8 + 1) * 8 : col + (c < 32 || c == 127 ? 2 : 1);

@@ -14,6 +14,7 @@ struct Commands {
     char labfield[20];              // the label text of a data dump row
     FILE *term;                     // standard input (tests put a file here)
     const char *ttyname;            // reopened as standard input after its first end
+    long echocol;                   // where the terminal's echo of a typed line has got to (getchbp)
 };
 
 extern Commands cmds;

@@ -62,6 +62,7 @@ class Program : public Terminal {
         term = tmpfile();
         disp.errflag = 0;               // no message left by an earlier test
         cmds.term = term;
+        cmds.echocol = 24;              // no typed line left half-echoed by an earlier test
         cmds.ttyname = "/dev/null";
     }
     void TearDown() override
