@@ -45,11 +45,11 @@ void joinerr()
 
 void clearscreen() { termput("\033[2J", 4); }
 
-// ESC "[%d;%dH" with row + 1 and col + 1, formatted by hand: the update sends
-// one for every run of changed characters.
-void mvcur(int row, int col)
+// ESC "[%d;%dH" with row + 1 and col + 1, formatted by hand into p (at most
+// 26 bytes); returns the end.  The update sends one for every run of
+// changed characters.
+static char *movetext(char *p, int row, int col)
 {
-    char text[32], *p = text;
     auto number = [&p](int v) {
         char buf[12], *end = buf + sizeof buf, *s = digits(end, v < 0 ? 0u - unsigned(v) : unsigned(v), 10);
         if (v < 0)
@@ -63,7 +63,13 @@ void mvcur(int row, int col)
     *p++ = ';';
     number(col + 1);
     *p++ = 'H';
-    termput(text, size_t(p - text));
+    return p;
+}
+
+void mvcur(int row, int col)
+{
+    char text[32];
+    termput(text, size_t(movetext(text, row, col) - text));
 }
 
 void wmv(int row, int col) { mvcur(row, col); }
@@ -114,21 +120,55 @@ static Band forced(int r)
     return {r == 10 ? 23 : 0, COLS - 1};
 }
 
-// The first column from `from` on where the rows a and b differ, or COLS;
-// eight columns are compared at a time.
-static int nextdiff(const char *a, const char *b, int from)
+// The first column from `from` on, below `limit`, where the rows a and b
+// differ (same is false) or agree (same is true), or `limit`; eight columns
+// are compared at a time.
+static int nextcol(const char *a, const char *b, int from, int limit, bool same)
 {
     int c = from;
-    for (; c + 8 <= COLS; c += 8) {
+    for (; c + 8 <= limit; c += 8) {
         uint64_t x, y;
         memcpy(&x, a + c, 8);
         memcpy(&y, b + c, 8);
-        if (x != y)
-            return c + __builtin_ctzll(x ^ y) / 8;
+        uint64_t v = x ^ y;
+        // Agreeing columns are the zero bytes of v; the lowest bit of this
+        // test is exact for the first of them (borrows only run upwards).
+        if (same)
+            v = (v - 0x0101010101010101u) & ~v & 0x8080808080808080u;
+        if (v)
+            return c + __builtin_ctzll(v) / 8;
     }
-    while (c < COLS && a[c] == b[c])
+    while (c < limit && (a[c] == b[c]) != same)
         c++;
     return c;
+}
+
+// The update is composed in a buffer of its own and goes to the stream in
+// pieces of up to its size: a changed screen is a hundred runs or so, each
+// a cursor move and a few characters.
+namespace {
+struct Update {
+    char buf[4096];
+    size_t n = 0;
+    void flush()
+    {
+        termput(buf, n);
+        n = 0;
+    }
+    void put(const char *text, size_t len)
+    {
+        if (n + len > sizeof buf)
+            flush();
+        memcpy(buf + n, text, len);     // len is at most a row
+        n += len;
+    }
+    void move(int row, int col)
+    {
+        if (n + 32 > sizeof buf)
+            flush();
+        n = size_t(movetext(buf + n, row, col) - buf);
+    }
+};
 }
 
 // Sends every character that differs from what the terminal shows, and the
@@ -136,6 +176,7 @@ static int nextdiff(const char *a, const char *b, int from)
 // and without a change is passed over whole; the band goes out in one piece.
 void immain()
 {
+    Update out;
     bool move = true;
     for (int r = 0; r < ROWS; r++) {
         const char *now = scr.window + pos(r, 0);
@@ -144,27 +185,30 @@ void immain()
         for (int c = 0; c < COLS;) {
             if (c == band.first) {
                 if (move)
-                    wmv(r, c);
-                termput(now + c, size_t(band.end - c));
+                    out.move(r, c);
+                out.put(now + c, size_t(band.end - c));
                 memcpy(shown + c, now + c, size_t(band.end - c));
                 move = false;
                 c = band.end;
                 continue;
             }
-            int d = std::min(nextdiff(now, shown, c), band.first > c ? band.first : COLS);
+            int limit = band.first > c ? band.first : COLS;
+            int d = nextcol(now, shown, c, limit, false);
             if (d > c) {                // unchanged columns: the next run needs a move
                 move = true;
                 c = d;
                 continue;
             }
-            shown[c] = now[c];
+            int e = nextcol(now, shown, c, limit, true);
             if (move)
-                wmv(r, c);
-            putc_unlocked(now[c], scr.out);
+                out.move(r, c);
+            out.put(now + c, size_t(e - c));
+            memcpy(shown + c, now + c, size_t(e - c));
             move = false;
-            c++;
+            c = e;
         }
     }
+    out.flush();
 }
 
 void refresh()

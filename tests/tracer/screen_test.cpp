@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "capture.h"
@@ -88,7 +89,7 @@ TEST_F(ScreenTest, RefreshShowsTheBareFrameAgain)
 // when it differs or lies in the band (row 10 from column 23, rows 11 and
 // 12; never column 80), with a move before it unless the column sent just
 // before it is its left neighbour.  Random images with changes anywhere,
-// the edges of rows and of the band among them.
+// the edges of rows and of the band among them, and stretches of changes.
 TEST_F(ScreenTest, UpdateFollowsTheRuleOnRandomChanges)
 {
     uint32_t seed = 12345;
@@ -99,6 +100,11 @@ TEST_F(ScreenTest, UpdateFollowsTheRuleOnRandomChanges)
         int changes = int(next() % 40);
         for (int k = 0; k < changes; k++)
             scr.window[next() % SCREENSIZE] = char('a' + next() % 3);
+        // A stretch of up to 40 columns, some of them unchanged after all:
+        // runs longer than the eight columns compared at a time, with bytes
+        // that differ in their top bit too.
+        for (int p = int(next() % SCREENSIZE), end = std::min(p + int(next() % 40), SCREENSIZE); p < end; p++)
+            scr.window[p] = "abc\xe1"[next() % 4];
         std::string want;
         bool move = true;
         for (int r = 0; r < ROWS; r++)
