@@ -33,7 +33,7 @@ template <unsigned o, unsigned form> HOT void family()
     case 0: {
         Operands a = by();
         uint8_t v = alu<uint8_t>(o, uint8_t(a.EOP), uint8_t(a.ROP));
-        if (store) *a.eapc = v;
+        if (store) bstore(a, v);
         break;
     }
     case 1: {
@@ -78,7 +78,7 @@ template <int opcode, unsigned o> HOT void immop()
             return;
         }
         uint8_t v = alu<uint8_t>(o, uint8_t(a.EOP), fetchb());
-        if (o != OPCMP) *a.eapc = v;
+        if (o != OPCMP) bstore(a, v);
     } else {
         Operands a = wd();
         uint16_t imm = opcode == 0x81 ? fetchw() : uint16_t(int8_t(fetchb()));
@@ -122,7 +122,7 @@ template <typename T> inline void testimm(const Operands &a)
 template <typename T> HOT void storerm(const Operands &a, T v)
 {
     if constexpr (sizeof(T) == 1)
-        *a.eapc = v;
+        bstore(a, v);
     else
         wstore(a, v);
 }

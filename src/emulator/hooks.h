@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "cpu.h"
+#include "tier.h"
 
 struct Hooks {
     void (*dump)();                 // tracer stop: show the state, read commands
@@ -30,8 +31,9 @@ extern Hooks hooks;
 void tellcalls();
 
 // Calls f(args) from inside the cycle: a hook, or a report that calls one.
-// The host sees the fetch position in cpu.pcx and may change it there.
-// The host hears of the calls the run still holds before anything else.
+// The host sees the fetch position in cpu.pcx and may change it there, and
+// memory too.  The host hears of the calls the run still holds before
+// anything else.
 template <typename F, typename... A> HOT void callout(F f, A... args)
 {
     pcxout();
@@ -39,6 +41,7 @@ template <typename F, typename... A> HOT void callout(F f, A... args)
         tellcalls();
     cpu.callroom = 0;
     f(args...);
+    tierwritten();
     pcxin();
 }
 

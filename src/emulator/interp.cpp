@@ -10,6 +10,7 @@
 #include "move.h"
 #include "shift.h"
 #include "stringops.h"
+#include "tier.h"
 
 // Segment-override prefix: DS and SS both take the override segment, so that
 // every operand with either default (the stack too) uses it; the instruction
@@ -476,15 +477,28 @@ template <bool tracing> static void run()
                 setinstrcount(cpu.instrcount);
             continue;
         }
+        if constexpr (!tracing) {
+            // Translated blocks as far as they go, then one instruction of
+            // the interpreter's (if its pass is still a fast one).
+            if (!tier.off) {
+                tierrun();
+                if (fastpass<false>())
+                    execute<false>(cpu.m[PCX++]);
+                continue;
+            }
+        }
         execute<true, tracing>(cpu.m[PCX++]);
     }
 }
 
 // The tracer's run counts down; a stop flag without the tracer (nothing
 // counts down then) takes every pass through the whole cycle.
+void interpone(int opcode) { execute<false>(opcode); }
+
 void interp()
 {
     uint64_t caller = pcxenter();
+    tierwritten();                      // the host may have changed memory
     closecalls();
     cpu.mask = 0xFF;
     if (cpu.traceflag) {

@@ -6,7 +6,7 @@
 #include "hooks.h"
 #include "store.h"
 
-inline void movrmr8() { Operands a = by(); *a.eapc = uint8_t(a.ROP); }       // 88
+inline void movrmr8() { Operands a = by(); bstore(a, uint8_t(a.ROP)); }       // 88
 inline void movrmr16() { Operands a = wd(); wstore(a, a.ROP); }             // 89
 inline void movrrm8() { Operands a = by(); *a.rap = uint8_t(a.EOP); }        // 8A
 inline void movrrm16() { Operands a = wd(); putword(a.rap, a.EOP); }         // 8B
@@ -42,10 +42,20 @@ inline void movsegrm(int opcode)
 // A0-A3: AL or AX from and to a direct address in DS.
 inline void movaldir() { cpu.r[AL] = *at(cpu.ds, fetchw()); }
 inline void movaxdir() { setreg(AX, word(at(cpu.ds, fetchw()))); }
-inline void movdiral() { *at(cpu.ds, fetchw()) = cpu.r[AL]; }
-inline void movdirax() { putword(at(cpu.ds, fetchw()), reg(AX)); }
+inline void movdiral()
+{
+    uint8_t *p = at(cpu.ds, fetchw());
+    *p = cpu.r[AL];
+    noted(p);
+}
+inline void movdirax()
+{
+    uint8_t *p = at(cpu.ds, fetchw());
+    putword(p, reg(AX));
+    noted(p);
+}
 
-inline void movrmimm8() { Operands a = by(); *a.eapc = fetchb(); }  // C6
+inline void movrmimm8() { Operands a = by(); bstore(a, fetchb()); }  // C6
 inline void movrmimm16()                                            // C7
 {
     Operands a = wd();
@@ -79,7 +89,7 @@ inline void popf()                                                  // 9D
 inline void xchgrm8()                                               // 86
 {
     Operands a = by();
-    *a.eapc = uint8_t(a.ROP);
+    bstore(a, uint8_t(a.ROP));
     *a.rap = uint8_t(a.EOP);
 }
 

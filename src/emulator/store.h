@@ -3,22 +3,37 @@
 
 #include "adr.h"
 #include "cpu.h"
+#include "tier.h"
 
 // A word result to the r/m operand: low byte at eapc, high byte after it.
-HOT void wstore(const Operands &o, uint16_t value) { putword(o.eapc, value); }
+HOT void wstore(const Operands &o, uint16_t value)
+{
+    putword(o.eapc, value);
+    noted(o.eapc);
+}
+
+// A byte result to the r/m operand.
+HOT void bstore(const Operands &o, uint8_t value)
+{
+    *o.eapc = value;
+    noted(o.eapc);
+}
 
 // A word copied from source to eapc (the string move).
 HOT void xstore(uint8_t *eapc, const uint8_t *source)
 {
     eapc[0] = source[0];
     eapc[1] = source[1];
+    noted(eapc);
 }
 
 HOT void push(uint16_t value)
 {
     uint16_t sp = uint16_t(reg(SP) - 2);
     setreg(SP, sp);
-    putword(at(cpu.ss, sp), value);
+    uint8_t *p = at(cpu.ss, sp);
+    putword(p, value);
+    noted(p);
 }
 
 HOT uint16_t pop()

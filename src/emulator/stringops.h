@@ -31,12 +31,12 @@ template <int opcode> HOT void strings(bool repeated, uint8_t stopat)
     while (cx != 0) {
         uint8_t *src = at(cpu.ds, si), *dst = at(cpu.es, di);
         switch (opcode) {
-        case 0xA4: *dst = *src; break;
+        case 0xA4: *dst = *src; noted(dst); break;
         case 0xA5: xstore(dst, src); break;
         case 0xA6: a = *src; b = *dst; break;
         case 0xA7: a = word(src); b = word(dst); break;
-        case 0xAA: *dst = cpu.r[AL]; break;
-        case 0xAB: putword(dst, reg(AX)); break;
+        case 0xAA: *dst = cpu.r[AL]; noted(dst); break;
+        case 0xAB: putword(dst, reg(AX)); noted(dst); break;
         case 0xAC: cpu.r[AL] = *src; break;
         case 0xAD: setreg(AX, word(src)); break;
         case 0xAE: a = cpu.r[AL]; b = *dst; break;

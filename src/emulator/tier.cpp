@@ -1,0 +1,654 @@
+// Translated blocks for the simulator's run.  The interpreter decodes every
+// instruction it executes: the opcode through a table of handlers, the
+// ModR/M byte through another, the address through a third.  A block decodes
+// a run of instructions once, into Ops that name their handler and carry
+// their operands, and executes them one after the other.  Only the common
+// instructions are translated (moves, the arithmetic families, INC, DEC,
+// PUSH, POP, the jumps, LOOP, CALL and RET near); a block ends before any
+// other, which the interpreter then executes.  The ops reuse the
+// interpreter's operations (alu, inc, condition, push...), so that results
+// and the flag record are the same; what differs is only where the operands
+// come from.
+//
+// A block is used only while memory holds the bytes it was made from, and
+// while the instructions in it lie below fastend: it is checked against
+// both each time it is entered.  A store into the block's own bytes ends
+// it after the instruction that stored, so that the next instruction is
+// decoded from the new bytes, as the interpreter would.  (Stores into other
+// blocks are found when they are entered.)
+#include "tier.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "arith.h"
+#include "control.h"
+#include "cpu.h"
+#include "store.h"
+
+Tier tier;
+
+// Room for blocks; when it is full every block is forgotten.
+constexpr uint32_t ARENASIZE = 4u << 20;
+constexpr uint32_t BLOCKROOM = sizeof(Block) + (Block::MAXOPS + 1) * sizeof(Op);
+
+// A program that keeps rewriting its code is left to the interpreter: each
+// change costs a new decoding, and a block that is not used twice gains
+// nothing.
+constexpr uint64_t REMADELIMIT = 100000;
+
+static bool tierready()
+{
+    if (tier.index)
+        return true;
+    // Untouched pages of these mappings are never backed: only the
+    // positions a program executes cost memory.
+    void *index = mmap(nullptr, MEMSIZE * sizeof(uint32_t), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void *arena = mmap(nullptr, ARENASIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+    if (index == MAP_FAILED || arena == MAP_FAILED) {
+        if (index != MAP_FAILED)
+            munmap(index, MEMSIZE * sizeof(uint32_t));
+        if (arena != MAP_FAILED)
+            munmap(arena, ARENASIZE);
+        tier.off = true;
+        return false;
+    }
+    tier.index = static_cast<uint32_t *>(index);
+    tier.arena = static_cast<uint8_t *>(arena);
+    tier.used = 8;              // offset 0 means "nothing decoded"
+    return true;
+}
+
+void tierclear()
+{
+    if (tier.index) {
+        for (uint32_t p : tier.marked)
+            tier.index[p] = 0;
+        memset(tier.codemap, 0, sizeof tier.codemap);
+    }
+    tier.marked.clear();
+    tier.used = 8;
+    tier.remade = 0;
+    tier.off = false;
+}
+
+static void setindex(uint32_t p, uint32_t v)
+{
+    if (tier.index[p] == 0)
+        tier.marked.push_back(p);
+    tier.index[p] = v;
+}
+
+// Whether memory still holds the block's bytes.
+static bool unchanged(const Block *b)
+{
+    const uint8_t *p = cpu.m + b->start;
+    for (uint32_t k = 0; k < b->len; k += 8) {
+        uint64_t v;
+        memcpy(&v, p + k, 8);
+        uint64_t x = v ^ b->bytes[k / 8];
+        if (b->len - k < 8)
+            x &= (uint64_t(1) << 8 * (b->len - k)) - 1;
+        if (x)
+            return false;
+    }
+    return true;
+}
+
+// The operation kinds, in the order of the runner's label table: first
+// those without a memory operand, then those with one, all of them in each
+// of the five forms of an address (MemForm) in turn.
+enum Kind : uint16_t {
+    EXIT, INTERP, NOP, MOVRRW, MOVRRB, MOVRIW, MOVRIB,
+    INCR, DECR, PUSHR, POPR, JMP, CALL, RET, RETN, CBWOP, CWDOP,
+    LOOPNZ, LOOPZ, LOOPCX, JCXZ,
+    JO, JNO, JB, JAE, JE, JNE, JBE, JA, JS, JNS, JL, JGE, JLE, JG,
+    TESTRRW, TESTRRB, TESTRIW, TESTRIB,
+    ALUREG,                     // + (o * 2 + byte) * 2 + (RR or RI)
+    MEMKINDS = ALUREG + 32,
+};
+enum MemKind {
+    MOVMRW, MOVMRB, MOVRMW, MOVRMB, MOVMIW, MOVMIB, LEA, TESTMRW, TESTMRB,
+    ALUMEM,                     // + (o * 2 + byte) * 3 + (MR, RM or MI)
+    MEMKINDCOUNT = ALUMEM + 48,
+};
+// A memory operand's address: d alone; a base register and d (in DS, or in
+// SS for BP); a base and an index register and d (likewise).
+enum MemForm { DIRECT, BASE, BASESS, BASEINDEX, BASEINDEXSS, MEMFORMS };
+enum AluForm { RR = 0, RI = 1, MR = 0, RM = 1, MI = 2 };
+constexpr int aluop(unsigned o, bool byte, AluForm f) { return ALUREG + (int(o) * 2 + byte) * 2 + f; }
+constexpr int memop(int k, int form) { return MEMKINDS + form * MEMKINDCOUNT + k; }
+constexpr int alumem(unsigned o, bool byte, AluForm f, int form)
+{
+    return memop(ALUMEM + (int(o) * 2 + byte) * 3 + f, form);
+}
+constexpr int KINDS = MEMKINDS + int(MEMKINDCOUNT) * int(MEMFORMS);
+
+static const void *const *labels;
+static void runblocks(bool init);
+
+// The operands of ModR/M value v: a register r/m operand in base, a memory
+// one as base, index and displacement (read at q).  Returns the form of the
+// memory operand's address.
+static int operands(Op &op, uint8_t v, bool byte, uint32_t q)
+{
+    const Modrm &e = MODRM[v];
+    op.reg = byte ? e.regb : e.regwat;
+    if (!e.memory) {
+        op.base = byte ? e.rmb : e.rmwat;
+        return DIRECT;
+    }
+    op.base = e.base;
+    op.index = e.index;
+    if (e.disp == 1)
+        op.d = uint16_t(int8_t(cpu.m[q]));
+    else if (e.disp == 2)
+        op.d = word(cpu.m + q);
+    if (e.basemask == 0)
+        return DIRECT;
+    if (e.indexmask == 0)
+        return e.stack ? BASESS : BASE;
+    return e.stack ? BASEINDEXSS : BASEINDEX;
+}
+
+// Decodes the instruction at q into op; returns its length (for an
+// instruction left to the interpreter, 1: what decides that is the opcode
+// alone).  *ends: it ends the block.
+static uint32_t decodeone(uint32_t q, Op &op, bool *ends)
+{
+    const uint8_t *c = cpu.m + q;
+    unsigned opcode = c[0];
+    *ends = false;
+    int kind = -1, form = DIRECT;
+    uint32_t len = 1;
+    // ModR/M forms: length of the ModR/M byte and its displacement.
+    auto modrm = [&](bool byte) {
+        uint8_t v = c[1];
+        form = operands(op, v, byte, q + 2);
+        return 2 + (v < 0xC0 ? MODRM[v].disp : 0);
+    };
+    bool memory = c[1] < 0xC0;          // for the opcodes with a ModR/M byte
+    if (opcode < 0x40 && (opcode & 7) < 6) {
+        unsigned o = opcode >> 3, f = opcode & 7;
+        bool byte = !(f & 1);
+        if (f < 4) {
+            len = modrm(byte);
+            if (!memory) {
+                kind = aluop(o, byte, RR);
+                // The destination (first operand) in base.
+                if (f >= 2)
+                    std::swap(op.base, op.reg);
+            } else {
+                kind = alumem(o, byte, f < 2 ? MR : RM, form);
+            }
+        } else {
+            op.base = byte ? uint8_t(AL) : uint8_t(2 * AX);
+            op.imm = byte ? c[1] : word(c + 1);
+            len = byte ? 2 : 3;
+            kind = aluop(o, byte, RI);
+        }
+    } else if (opcode >= 0x40 && opcode < 0x60) {
+        op.reg = uint8_t(2 * WORDREG[opcode & 7]);
+        kind = opcode < 0x48 ? INCR : opcode < 0x50 ? DECR : opcode < 0x58 ? PUSHR : POPR;
+    } else if (opcode >= 0x70 && opcode < 0x80 && opcode != 0x7A && opcode != 0x7B) {
+        static const Kind jumps[16] = {JO, JNO, JB, JAE, JE, JNE, JBE, JA, JS, JNS, JO, JO, JL, JGE, JLE, JG};
+        kind = jumps[opcode & 15];
+        op.d = uint16_t(int8_t(c[1]));
+        len = 2;
+        *ends = true;
+    } else if (opcode >= 0x80 && opcode <= 0x83 && opcode != 0x82) {
+        bool byte = opcode == 0x80;
+        unsigned o = (c[1] >> 3) & 7;
+        len = modrm(byte);
+        if (opcode == 0x81) {
+            op.imm = word(c + len);
+            len += 2;
+        } else {
+            op.imm = byte ? c[len] : uint16_t(int8_t(c[len]));
+            len += 1;
+        }
+        kind = memory ? alumem(o, byte, MI, form) : aluop(o, byte, RI);
+    } else if (opcode == 0x84 || opcode == 0x85) {
+        bool byte = opcode == 0x84;
+        len = modrm(byte);
+        kind = memory ? memop(byte ? TESTMRB : TESTMRW, form) : (byte ? TESTRRB : TESTRRW);
+    } else if (opcode >= 0x88 && opcode <= 0x8B) {
+        bool byte = !(opcode & 1);
+        len = modrm(byte);
+        if (!memory) {
+            kind = byte ? MOVRRB : MOVRRW;
+            if (opcode >= 0x8A)             // to the reg operand from r/m
+                std::swap(op.base, op.reg);
+        } else if (opcode < 0x8A) {
+            kind = memop(byte ? MOVMRB : MOVMRW, form);
+        } else {
+            kind = memop(byte ? MOVRMB : MOVRMW, form);
+        }
+    } else if (opcode == 0x8D && memory) {
+        len = modrm(false);
+        kind = memop(LEA, form);
+    } else if (opcode == 0x90) {
+        kind = NOP;
+    } else if (opcode == 0x98 || opcode == 0x99) {
+        kind = opcode == 0x98 ? CBWOP : CWDOP;
+    } else if (opcode >= 0xA0 && opcode <= 0xA3) {
+        bool byte = !(opcode & 1);
+        op.reg = byte ? uint8_t(AL) : uint8_t(2 * AX);
+        op.d = word(c + 1);             // DS:d
+        len = 3;
+        kind = memop(opcode < 0xA2 ? (byte ? MOVRMB : MOVRMW) : (byte ? MOVMRB : MOVMRW), DIRECT);
+    } else if (opcode == 0xA8 || opcode == 0xA9) {
+        bool byte = opcode == 0xA8;
+        op.base = byte ? uint8_t(AL) : uint8_t(2 * AX);
+        op.imm = byte ? c[1] : word(c + 1);
+        len = byte ? 2 : 3;
+        kind = byte ? TESTRIB : TESTRIW;
+    } else if (opcode >= 0xB0 && opcode <= 0xBF) {
+        bool byte = opcode < 0xB8;
+        op.base = byte ? BYTEREG[opcode & 7] : uint8_t(2 * WORDREG[opcode & 7]);
+        op.imm = byte ? c[1] : word(c + 1);
+        len = byte ? 2 : 3;
+        kind = byte ? MOVRIB : MOVRIW;
+    } else if (opcode == 0xC2 || opcode == 0xC3) {
+        kind = opcode == 0xC3 ? RET : RETN;
+        if (opcode == 0xC2) {
+            op.imm = word(c + 1);
+            len = 3;
+        }
+        *ends = true;
+    } else if (opcode == 0xC6 || opcode == 0xC7) {
+        bool byte = opcode == 0xC6;
+        len = modrm(byte);
+        op.imm = byte ? c[len] : word(c + len);
+        len += byte ? 1 : 2;
+        kind = memory ? memop(byte ? MOVMIB : MOVMIW, form) : (byte ? MOVRIB : MOVRIW);
+    } else if (opcode >= 0xE0 && opcode <= 0xE3) {
+        static const Kind loops[4] = {LOOPNZ, LOOPZ, LOOPCX, JCXZ};
+        kind = loops[opcode & 3];
+        op.d = uint16_t(int8_t(c[1]));
+        len = 2;
+        *ends = true;
+    } else if (opcode == 0xE8 || opcode == 0xE9 || opcode == 0xEB) {
+        kind = opcode == 0xE8 ? CALL : JMP;
+        op.d = opcode == 0xEB ? uint16_t(int8_t(c[1])) : word(c + 1);
+        len = opcode == 0xEB ? 2 : 3;
+        *ends = true;
+    }
+    if (kind < 0) {
+        // Any other instruction is the interpreter's, and ends the block:
+        // it may transfer control, call out or store anywhere.
+        kind = INTERP;
+        op.imm = uint16_t(opcode);
+        len = 1;
+        *ends = true;
+    }
+    op.h = labels[kind];
+    op.pc = q + len;
+    return len;
+}
+
+// Decodes the block that starts at p, or returns nullptr when the
+// instruction there is not translated.
+static Block *translate(uint32_t p)
+{
+    if (tier.used + BLOCKROOM > ARENASIZE)
+        tierclear();
+    Block *b = reinterpret_cast<Block *>(tier.arena + tier.used);
+    Op *ops = b->ops();
+    uint32_t q = p, n = 0;
+    bool ends = false;
+    while (!ends && n < Block::MAXOPS && q < cpu.fastend && q - p <= Block::MAXBYTES - 6) {
+        Op op{};
+        uint32_t len = decodeone(q, op, &ends);
+        if (!len)
+            break;
+        ops[n++] = op;
+        b->last = q;
+        q += len;
+    }
+    if (n == 0)
+        return nullptr;
+    if (!ends) {                        // the interpreter or the next block goes on
+        Op op{};
+        op.h = labels[EXIT];
+        op.pc = q;
+        ops[n] = op;
+    }
+    b->start = p;
+    b->len = q - p;
+    b->count = n;
+    memset(b->bytes, 0, sizeof b->bytes);
+    memcpy(b->bytes, cpu.m + p, b->len);
+    for (uint32_t k = 0; k <= n; k++) {
+        ops[k].bstart = p;
+        ops[k].blen = uint16_t(b->len);
+    }
+    b->epoch = tier.epoch;
+    // The granules of its bytes, and of the byte before them (a word stored
+    // there reaches the first), below 1 MB and in the tail beyond it.
+    for (uint32_t g = (p - (p > 0)) >> 4; g <= (q - 1) >> 4; g++) {
+        tier.codemap[g] = 1;
+        if (g < MIRRORSIZE / 16)
+            tier.codemap[g + MEMSIZE / 16] = 1;
+    }
+    tier.used += uint32_t(sizeof(Block) + (n + 1) * sizeof(Op));
+    return b;
+}
+
+// The block to run at p when its entry is not a block of this epoch:
+// compared or decoded; nullptr: the interpreter.
+[[gnu::noinline]] static Block *blockat(uint32_t p)
+{
+    uint32_t e = tier.index[p];
+    if (e == Tier::NONE)
+        return nullptr;
+    if (e != 0) {
+        Block *b = reinterpret_cast<Block *>(tier.arena + e);
+        if (unchanged(b)) {
+            b->epoch = tier.epoch;
+            return b->last < cpu.fastend ? b : nullptr;
+        }
+        if (++tier.remade > REMADELIMIT) {
+            tier.off = true;
+            return nullptr;
+        }
+    }
+    // translate may forget every block first (the arena is full): the entry
+    // for p is made afterwards.
+    Block *b = translate(p);
+    setindex(p, b ? uint32_t(reinterpret_cast<uint8_t *>(b) - tier.arena) : Tier::NONE);
+    return b;
+}
+
+// Whether a store at physical address a reaches the bytes of op's block
+// (a position beyond 1 MB is taken as the one it wraps to).
+HOT bool inblock(const Op *op, uint32_t a) { return ((a & (MEMSIZE - 1)) - op->bstart) < op->blen; }
+HOT bool inblockw(const Op *op, uint32_t a) { return inblock(op, a) || inblock(op, a + 1); }
+
+// The offset of the memory operand of op, in address form f, and its
+// physical address.
+template <int f> HOT uint16_t eaof(const Op *op)
+{
+    uint16_t ea = op->d;
+    if (f != DIRECT)
+        ea = uint16_t(ea + word(cpu.r + op->base));
+    if (f == BASEINDEX || f == BASEINDEXSS)
+        ea = uint16_t(ea + word(cpu.r + op->index));
+    return ea;
+}
+template <int f> HOT uint32_t physof(const Op *op)
+{
+    return uint32_t(f == BASESS || f == BASEINDEXSS ? cpu.ss : cpu.ds) * 16 + eaof<f>(op);
+}
+
+// Whether a store of a byte or a word at a may reach decoded bytes.
+HOT bool incode(uint32_t a) { return tier.codemap[a >> 4]; }
+
+void tierrun()
+{
+    if (tier.off || !tierready())
+        return;
+    runblocks(false);
+}
+
+static void runblocks(bool init)
+{
+    // The label table, in the order of the kinds.
+#define ALUREGS(o) &&rr##o##w, &&ri##o##w, &&rr##o##b, &&ri##o##b
+#define ALUMEMS(o, f) &&mr##o##w##f, &&rm##o##w##f, &&mi##o##w##f, &&mr##o##b##f, &&rm##o##b##f, &&mi##o##b##f
+#define MEMLABELS(f)                                                                                  \
+    &&movmrw##f, &&movmrb##f, &&movrmw##f, &&movrmb##f, &&movmiw##f, &&movmib##f, &&lea##f,            \
+    &&testmrw##f, &&testmrb##f,                                                                       \
+    ALUMEMS(0, f), ALUMEMS(1, f), ALUMEMS(2, f), ALUMEMS(3, f), ALUMEMS(4, f), ALUMEMS(5, f),         \
+    ALUMEMS(6, f), ALUMEMS(7, f)
+    static const void *const table[] = {
+        &&exit, &&interp, &&nop, &&movrrw, &&movrrb, &&movriw, &&movrib,
+        &&incr, &&decr, &&pushr, &&popr, &&jmp, &&call, &&ret, &&retn, &&cbwop, &&cwdop,
+        &&loopnz, &&loopz, &&loopcx, &&jcxz,
+        &&jo, &&jno, &&jb, &&jae, &&je, &&jne, &&jbe, &&ja, &&js, &&jns, &&jl, &&jge, &&jle, &&jg,
+        &&testrrw, &&testrrb, &&testriw, &&testrib,
+        ALUREGS(0), ALUREGS(1), ALUREGS(2), ALUREGS(3), ALUREGS(4), ALUREGS(5), ALUREGS(6), ALUREGS(7),
+        MEMLABELS(DIRECT), MEMLABELS(BASE), MEMLABELS(BASESS), MEMLABELS(BASEINDEX), MEMLABELS(BASEINDEXSS),
+    };
+#undef MEMLABELS
+#undef ALUMEMS
+#undef ALUREGS
+    static_assert(sizeof table / sizeof table[0] == KINDS);
+    if (init) {
+        labels = table;
+        return;
+    }
+    const Op *op;
+
+    // Register operand k (a byte offset in r); the memory operand of form f.
+#define R(k) (cpu.r + (k))
+#define PHYS(f) physof<f>(op)
+#define NEXTOP do { op++; goto *op->h; } while (0)
+    // Goes on at position pc: with the block there when it is one of this
+    // epoch and lies below fastend.  Each exit has its own copy, and with it
+    // its own indirect jump, which the processor predicts better than one
+    // jump shared by all.
+#define GO(pc)                                                               \
+    do {                                                                     \
+        uint32_t p_ = (pc);                                                  \
+        PCX = p_;                                                            \
+        if (p_ >= cpu.fastend)                                               \
+            return;                                                          \
+        uint32_t e_ = tier.index[p_];                                        \
+        if (e_ - 1 >= Tier::NONE - 1) [[unlikely]]                          \
+            goto slowtop;                                                    \
+        Block *b_ = reinterpret_cast<Block *>(tier.arena + e_);              \
+        if (b_->epoch != tier.epoch) [[unlikely]]                            \
+            goto slowtop;                                                    \
+        if (b_->last >= cpu.fastend) [[unlikely]]                            \
+            return;                                                          \
+        op = b_->ops();                                                      \
+        goto *op->h;                                                         \
+    } while (0)
+    // Leaves the block with the next instruction at pc.
+#define LEAVE(pc) GO(pc)
+    // After a store at a: the block goes on unless its bytes were reached.
+    // A store into decoded bytes starts a new epoch.
+#define STORED(a, size)                                                      \
+    do {                                                                     \
+        if (incode(a)) [[unlikely]] {                                        \
+            tierwritten();                                                   \
+            if (size == 2 ? inblockw(op, a) : inblock(op, a))                \
+                LEAVE(op->pc);                                               \
+        }                                                                    \
+        NEXTOP;                                                              \
+    } while (0)
+    // After an operation that may have evaluated a record with an invalid
+    // operator, which reports and ends the run.
+#define EVALUATED do { if (cpu.fastend == 0) LEAVE(op->pc); } while (0)
+    // A relative transfer from the next instruction, within CS.
+#define TARGET uint32_t(cpu.cs16 + uint16_t(op->pc - cpu.cs16 + op->d))
+#define CARRYIN(o) (o == OPADC || o == OPSBB)
+
+    GO(PCX);
+slowtop:
+    {
+        Block *b;
+        if (tier.off || !(b = blockat(PCX)))
+            return;
+        op = b->ops();
+        goto *op->h;
+    }
+
+exit: LEAVE(op->pc);
+interp:
+    PCX = op->pc;
+    interpone(op->imm);
+    GO(PCX);
+nop: NEXTOP;
+
+movrrw: putword(R(op->base), word(R(op->reg))); NEXTOP;
+movrrb: *R(op->base) = *R(op->reg); NEXTOP;
+movriw: putword(R(op->base), op->imm); NEXTOP;
+movrib: *R(op->base) = uint8_t(op->imm); NEXTOP;
+
+incr: carrynow(); putword(R(op->reg), inc<uint16_t>(word(R(op->reg)))); EVALUATED; NEXTOP;
+decr: carrynow(); putword(R(op->reg), dec<uint16_t>(word(R(op->reg)))); EVALUATED; NEXTOP;
+pushr: {
+    uint64_t epoch = tier.epoch;
+    push(word(R(op->reg)));
+    if (tier.epoch != epoch && inblockw(op, uint32_t(cpu.ss) * 16 + reg(SP)))
+        LEAVE(op->pc);
+    NEXTOP;
+}
+popr: { uint16_t v = pop(); putword(R(op->reg), v); } NEXTOP;
+cbwop: cbw(); NEXTOP;
+cwdop: cwd(); NEXTOP;
+
+jmp: LEAVE(TARGET);
+call:
+    push(uint16_t(op->pc - cpu.cs16));
+    LEAVE(TARGET);
+ret: { uint16_t o = pop(); LEAVE(cpu.cs16 + o); }
+retn: { uint16_t o = pop(); setreg(SP, uint16_t(reg(SP) + op->imm)); LEAVE(cpu.cs16 + o); }
+
+#define LOOPWHILE(label, zero)                                               \
+    label: {                                                                 \
+        uint16_t cx = uint16_t(reg(CX) - 1);                                 \
+        setreg(CX, cx);                                                      \
+        flagsnow();                                                          \
+        if (cx != 0 && cpu.zerof == (zero))                                  \
+            LEAVE(TARGET);                                                   \
+        LEAVE(op->pc);                                                       \
+    }
+    LOOPWHILE(loopnz, 0) LOOPWHILE(loopz, 1)
+#undef LOOPWHILE
+loopcx: {
+    uint16_t cx = uint16_t(reg(CX) - 1);
+    setreg(CX, cx);
+    if (cx != 0)
+        LEAVE(TARGET);
+    LEAVE(op->pc);
+}
+jcxz:
+    if (reg(CX) == 0)
+        LEAVE(TARGET);
+    LEAVE(op->pc);
+
+#define JCC(label, opcode)                                                   \
+    label:                                                                   \
+        if (condition<opcode>())                                             \
+            LEAVE(TARGET);                                                   \
+        LEAVE(op->pc);
+    JCC(jo, 0x70) JCC(jno, 0x71) JCC(jb, 0x72) JCC(jae, 0x73) JCC(je, 0x74) JCC(jne, 0x75)
+    JCC(jbe, 0x76) JCC(ja, 0x77) JCC(js, 0x78) JCC(jns, 0x79) JCC(jl, 0x7C) JCC(jge, 0x7D)
+    JCC(jle, 0x7E) JCC(jg, 0x7F)
+#undef JCC
+
+testrrw: logic<uint16_t>(uint16_t(word(R(op->base)) & word(R(op->reg)))); NEXTOP;
+testrrb: logic<uint8_t>(uint8_t(*R(op->base) & *R(op->reg))); NEXTOP;
+testriw: logic<uint16_t>(uint16_t(word(R(op->base)) & op->imm)); NEXTOP;
+testrib: logic<uint8_t>(uint8_t(*R(op->base) & op->imm)); NEXTOP;
+
+    // The arithmetic family o with register operands: register and
+    // register (the first operand, also the destination, in base), register
+    // and immediate.  CMP stores nothing; ADC and SBB read CF first and may
+    // evaluate a record.
+#define ALUREG(o)                                                            \
+    rr##o##w: {                                                              \
+        uint16_t v = alu<uint16_t>(o, word(R(op->base)), word(R(op->reg)));  \
+        if (o != OPCMP) putword(R(op->base), v);                             \
+        if (CARRYIN(o)) EVALUATED;                                           \
+        NEXTOP;                                                              \
+    }                                                                        \
+    rr##o##b: {                                                              \
+        uint8_t v = alu<uint8_t>(o, *R(op->base), *R(op->reg));              \
+        if (o != OPCMP) *R(op->base) = v;                                    \
+        if (CARRYIN(o)) EVALUATED;                                           \
+        NEXTOP;                                                              \
+    }                                                                        \
+    ri##o##w: {                                                              \
+        uint16_t v = alu<uint16_t>(o, word(R(op->base)), op->imm);           \
+        if (o != OPCMP) putword(R(op->base), v);                             \
+        if (CARRYIN(o)) EVALUATED;                                           \
+        NEXTOP;                                                              \
+    }                                                                        \
+    ri##o##b: {                                                              \
+        uint8_t v = alu<uint8_t>(o, *R(op->base), uint8_t(op->imm));         \
+        if (o != OPCMP) *R(op->base) = v;                                    \
+        if (CARRYIN(o)) EVALUATED;                                           \
+        NEXTOP;                                                              \
+    }
+    ALUREG(0) ALUREG(1) ALUREG(2) ALUREG(3) ALUREG(4) ALUREG(5) ALUREG(6) ALUREG(7)
+#undef ALUREG
+
+    // The same with a memory operand: memory and register (memory the first
+    // operand and the destination), register and memory, memory and
+    // immediate.
+#define ALUMEM(o, f)                                                         \
+    mr##o##w##f: {                                                           \
+        uint32_t a = PHYS(f);                                                \
+        uint16_t v = alu<uint16_t>(o, word(cpu.m + a), word(R(op->reg)));    \
+        if (o == OPCMP) NEXTOP;                                              \
+        putword(cpu.m + a, v);                                               \
+        if (CARRYIN(o)) EVALUATED;                                           \
+        STORED(a, 2);                                                        \
+    }                                                                        \
+    mr##o##b##f: {                                                           \
+        uint32_t a = PHYS(f);                                                \
+        uint8_t v = alu<uint8_t>(o, cpu.m[a], *R(op->reg));                  \
+        if (o == OPCMP) NEXTOP;                                              \
+        cpu.m[a] = v;                                                        \
+        if (CARRYIN(o)) EVALUATED;                                           \
+        STORED(a, 1);                                                        \
+    }                                                                        \
+    rm##o##w##f: {                                                           \
+        uint16_t v = alu<uint16_t>(o, word(R(op->reg)), word(cpu.m + PHYS(f))); \
+        if (o != OPCMP) putword(R(op->reg), v);                              \
+        if (CARRYIN(o)) EVALUATED;                                           \
+        NEXTOP;                                                              \
+    }                                                                        \
+    rm##o##b##f: {                                                           \
+        uint8_t v = alu<uint8_t>(o, *R(op->reg), cpu.m[PHYS(f)]);            \
+        if (o != OPCMP) *R(op->reg) = v;                                     \
+        if (CARRYIN(o)) EVALUATED;                                           \
+        NEXTOP;                                                              \
+    }                                                                        \
+    mi##o##w##f: {                                                           \
+        uint32_t a = PHYS(f);                                                \
+        uint16_t v = alu<uint16_t>(o, word(cpu.m + a), op->imm);             \
+        if (o == OPCMP) NEXTOP;                                              \
+        putword(cpu.m + a, v);                                               \
+        if (CARRYIN(o)) EVALUATED;                                           \
+        STORED(a, 2);                                                        \
+    }                                                                        \
+    mi##o##b##f: {                                                           \
+        uint32_t a = PHYS(f);                                                \
+        uint8_t v = alu<uint8_t>(o, cpu.m[a], uint8_t(op->imm));             \
+        if (o == OPCMP) NEXTOP;                                              \
+        cpu.m[a] = v;                                                        \
+        if (CARRYIN(o)) EVALUATED;                                           \
+        STORED(a, 1);                                                        \
+    }
+
+    // Every operation with a memory operand, in address form f.
+#define MEMBODIES(f)                                                         \
+    movmrw##f: { uint32_t a = PHYS(f); putword(cpu.m + a, word(R(op->reg))); STORED(a, 2); } \
+    movmrb##f: { uint32_t a = PHYS(f); cpu.m[a] = *R(op->reg); STORED(a, 1); } \
+    movrmw##f: putword(R(op->reg), word(cpu.m + PHYS(f))); NEXTOP;          \
+    movrmb##f: *R(op->reg) = cpu.m[PHYS(f)]; NEXTOP;                        \
+    /* The word is copied from the instruction's own bytes, a byte at a    \
+       time, as the interpreter does: a store over its own immediate then  \
+       gives the same word. */                                               \
+    movmiw##f: { uint32_t a = PHYS(f); xstore(cpu.m + a, cpu.m + op->pc - 2); STORED(a, 2); } \
+    movmib##f: { uint32_t a = PHYS(f); cpu.m[a] = uint8_t(op->imm); STORED(a, 1); } \
+    lea##f: putword(R(op->reg), eaof<f>(op)); NEXTOP;                          \
+    testmrw##f: logic<uint16_t>(uint16_t(word(cpu.m + PHYS(f)) & word(R(op->reg)))); NEXTOP; \
+    testmrb##f: logic<uint8_t>(uint8_t(cpu.m[PHYS(f)] & *R(op->reg))); NEXTOP; \
+    ALUMEM(0, f) ALUMEM(1, f) ALUMEM(2, f) ALUMEM(3, f) ALUMEM(4, f) ALUMEM(5, f) ALUMEM(6, f) ALUMEM(7, f)
+
+    MEMBODIES(DIRECT) MEMBODIES(BASE) MEMBODIES(BASESS) MEMBODIES(BASEINDEX) MEMBODIES(BASEINDEXSS)
+#undef MEMBODIES
+#undef ALUMEM
+}
+
+// The label table is taken from the runner once, before anything decodes.
+[[gnu::constructor]] static void tierlabels() { runblocks(true); }
