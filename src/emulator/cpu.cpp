@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "tier.h"
+
 alignas(4096) Cpu cpu;
 
 static_assert(MEMSIZE % 4096 == 0 && MIRRORSIZE % 4096 == 0);
@@ -44,6 +46,7 @@ void cpureset()
         std::memset(cpu.m + MEMSIZE, 0, MIRRORSIZE);
     std::memset(reinterpret_cast<char *>(&cpu) + offsetof(Cpu, r), 0, sizeof(Cpu) - offsetof(Cpu, r));
     cpu.mask = 0xFF;
+    tierclear();
 }
 
 uint16_t flagword()

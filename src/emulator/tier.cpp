@@ -36,7 +36,7 @@ constexpr uint32_t BLOCKROOM = sizeof(Block) + (Block::MAXOPS + 1) * sizeof(Op);
 // A program that keeps rewriting its code is left to the interpreter: each
 // change costs a new decoding, and a block that is not used twice gains
 // nothing.
-constexpr uint64_t REMADELIMIT = 100000;
+constexpr uint64_t REMADELIMIT = 10000;
 
 static bool tierready()
 {

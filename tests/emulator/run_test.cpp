@@ -9,48 +9,11 @@
 #include <vector>
 
 #include "machine.h"
+#include "snapshot.h"
 
 namespace {
 
 constexpr int MAXPASSES = 3000;
-
-// The machine record from r to the end, a digest of the whole image, and
-// what the hooks saw.
-struct Snapshot {
-    uint64_t mem;
-    std::vector<uint8_t> rest;
-    Recorded seen;
-};
-
-uint64_t digest(const uint8_t *p, size_t n)
-{
-    uint64_t h = 0xCBF29CE484222325u;
-    for (size_t i = 0; i < n; i += 8) {
-        uint64_t v;
-        std::memcpy(&v, p + i, 8);
-        h = (h ^ v) * 0x100000001B3u;
-    }
-    return h;
-}
-
-// The record beyond the image, without fastend, tick and tickbase (interp's
-// own bookkeeping, which step() does not keep) and without l (the evaluator's unreduced sum,
-// written only when the flags are evaluated, which a run does less often).
-// (The fields left out are cleared in the machine itself: it is not run
-// again.)
-std::vector<uint8_t> staterecord()
-{
-    cpu.fastend = 0;
-    cpu.tick = cpu.tickbase = 0;
-    cpu.l = 0;
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(&cpu) + offsetof(Cpu, r);
-    return {p, p + sizeof(Cpu) - offsetof(Cpu, r)};
-}
-
-Snapshot snapshot()
-{
-    return {digest(cpu.m, MEMSIZE), staterecord(), rec};
-}
 
 // A machine with pseudo-random registers, segments, flags, record and code
 // (the code is also the data at DS:BX, SS:SP and ES:DI).  The code segment

@@ -1,0 +1,47 @@
+// The whole machine after a run, to compare two runs of the same machine:
+// the record from r to the end, a digest of the image, and what the hooks
+// saw.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "machine.h"
+
+struct Snapshot {
+    uint64_t mem;
+    std::vector<uint8_t> rest;
+    Recorded seen;
+};
+
+inline uint64_t digest(const uint8_t *p, size_t n)
+{
+    uint64_t h = 0xCBF29CE484222325u;
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        h = (h ^ v) * 0x100000001B3u;
+    }
+    return h;
+}
+
+// The record beyond the image, without fastend, tick and tickbase (interp's
+// own bookkeeping, which step() does not keep) and without l (the
+// evaluator's unreduced sum, written only when the flags are evaluated,
+// which a run does less often).
+// (The fields left out are cleared in the machine itself: it is not run
+// again.)
+inline std::vector<uint8_t> staterecord()
+{
+    cpu.fastend = 0;
+    cpu.tick = cpu.tickbase = 0;
+    cpu.l = 0;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&cpu) + offsetof(Cpu, r);
+    return {p, p + sizeof(Cpu) - offsetof(Cpu, r)};
+}
+
+inline Snapshot snapshot()
+{
+    return {digest(cpu.m, MEMSIZE), staterecord(), rec};
+}
+
