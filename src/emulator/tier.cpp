@@ -154,9 +154,51 @@ static int operands(Op &op, uint8_t v, bool byte, uint32_t q)
     return e.stack ? BASEINDEXSS : BASEINDEX;
 }
 
-// Decodes the instruction at q into op; returns its length (for an
-// instruction left to the interpreter, 1: what decides that is the opcode
-// alone).  *ends: it ends the block.
+// The length of an instruction left to the interpreter: the opcode, a
+// ModR/M byte and its displacement, an immediate.  The block goes on after
+// it only when the interpreter leaves pcx there, so a length that is not
+// what the interpreter reads (an undefined opcode, say) only ends the block.
+static uint32_t interplength(const uint8_t *c)
+{
+    unsigned opcode = c[0];
+    bool modrm = (opcode < 0x40 && (opcode & 7) < 4) || (opcode >= 0x80 && opcode <= 0x8F) ||
+                 (opcode >= 0xC4 && opcode <= 0xC7) || (opcode >= 0xD0 && opcode <= 0xD3) ||
+                 (opcode >= 0xD8 && opcode <= 0xDF) || opcode == 0xF6 || opcode == 0xF7 || opcode >= 0xFE;
+    uint32_t n = modrm ? 2 + (c[1] < 0xC0 ? MODRM[c[1]].disp : 0) : 1;
+    unsigned reg = (c[1] >> 3) & 7;
+    if ((opcode < 0x40 && (opcode & 7) == 4) || opcode == 0x6A || (opcode >= 0x70 && opcode <= 0x7F) ||
+        opcode == 0x80 || opcode == 0x82 || opcode == 0x83 || opcode == 0xA8 || (opcode >= 0xB0 && opcode <= 0xB7) ||
+        opcode == 0xC6 || opcode == 0xCD || opcode == 0xD4 || opcode == 0xD5 || (opcode >= 0xE0 && opcode <= 0xE7) ||
+        opcode == 0xEB || (opcode == 0xF6 && reg < 2))
+        n += 1;
+    else if ((opcode < 0x40 && (opcode & 7) == 5) || opcode == 0x68 || opcode == 0x81 ||
+             (opcode >= 0xA0 && opcode <= 0xA3) || opcode == 0xA9 || (opcode >= 0xB8 && opcode <= 0xBF) ||
+             opcode == 0xC2 || opcode == 0xC7 || opcode == 0xCA || opcode == 0xE8 || opcode == 0xE9 ||
+             (opcode == 0xF7 && reg < 2))
+        n += 2;
+    else if (opcode == 0x9A || opcode == 0xEA)
+        n += 4;
+    return n;
+}
+
+// Whether the block ends after an instruction left to the interpreter: it
+// transfers control, ends the run, calls out, or is a prefix.
+static bool endsblock(const uint8_t *c)
+{
+    switch (c[0]) {
+    case 0x0F: case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x9A: case 0x9B:
+    case 0xCA: case 0xCB: case 0xCC: case 0xCD: case 0xCE: case 0xCF: case 0xEA:
+    case 0xF0: case 0xF2: case 0xF3: case 0xF4:
+        return true;
+    case 0xFF:
+        return ((c[1] >> 3) & 7) >= 2 && ((c[1] >> 3) & 7) <= 5;
+    default:
+        return false;
+    }
+}
+
+// Decodes the instruction at q into op; returns its length.  *ends: it
+// ends the block.
 static uint32_t decodeone(uint32_t q, Op &op, bool *ends)
 {
     const uint8_t *c = cpu.m + q;
@@ -278,12 +320,13 @@ static uint32_t decodeone(uint32_t q, Op &op, bool *ends)
         *ends = true;
     }
     if (kind < 0) {
-        // Any other instruction is the interpreter's, and ends the block:
-        // it may transfer control, call out or store anywhere.
+        // Any other instruction is the interpreter's.
+        op = Op{};
         kind = INTERP;
         op.imm = uint16_t(opcode);
-        len = 1;
-        *ends = true;
+        len = interplength(c);
+        op.d = uint16_t(len);
+        *ends = endsblock(c);
     }
     op.h = labels[kind];
     op.pc = q + len;
@@ -311,12 +354,13 @@ static Block *translate(uint32_t p)
     }
     if (n == 0)
         return nullptr;
-    if (!ends) {                        // the interpreter or the next block goes on
-        Op op{};
-        op.h = labels[EXIT];
-        op.pc = q;
-        ops[n] = op;
-    }
+    // An exit after the last op: where the block is cut short, and after an
+    // instruction left to the interpreter that ended where it was expected
+    // to (the block goes on to its next op).
+    Op exit{};
+    exit.h = labels[EXIT];
+    exit.pc = q;
+    ops[n] = exit;
     b->start = p;
     b->len = q - p;
     b->count = n;
@@ -479,10 +523,19 @@ slowtop:
     }
 
 exit: LEAVE(op->pc);
-interp:
-    PCX = op->pc;
+    // The interpreter executes the instruction from its opcode on.  The
+    // block goes on if it ended where the next op begins, stored nothing
+    // into decoded bytes, called nothing outside and left fastend as it
+    // was.
+interp: {
+    uint64_t epoch = tier.epoch;
+    uint32_t end = cpu.fastend;
+    PCX = op->pc - op->d + 1;
     interpone(op->imm);
+    if (PCX == op->pc && tier.epoch == epoch && cpu.fastend == end)
+        NEXTOP;
     GO(PCX);
+}
 nop: NEXTOP;
 
 movrrw: putword(R(op->base), word(R(op->reg))); NEXTOP;
