@@ -50,23 +50,6 @@ static void hlt()
     callout(endrun, 0);
 }
 
-// F6, F7: TEST, NOT, NEG, MUL, IMUL, DIV, IDIV.
-template <typename T> HOT static void group3(int opcode)
-{
-    unsigned o = regfield();
-    Operands a = decode<T>();
-    switch (o) {
-    case 0: testimm<T>(a); break;
-    case 1: callout(spare, opcode); break;
-    case 2: notrm<T>(a); break;
-    case 3: negrm<T>(a); break;
-    case 4: mul<T>(a, false); break;
-    case 5: mul<T>(a, true); break;
-    case 6: div<T>(a, false); break;
-    default: div<T>(a, true); break;
-    }
-}
-
 HOT static void groupfe(int opcode)
 {
     unsigned o = regfield();

@@ -25,7 +25,9 @@
 #include "arith.h"
 #include "control.h"
 #include "cpu.h"
+#include "shift.h"
 #include "store.h"
+#include "stringops.h"
 
 Tier tier;
 
@@ -107,6 +109,9 @@ enum Kind : uint16_t {
     LOOPNZ, LOOPZ, LOOPCX, JCXZ,
     JO, JNO, JB, JAE, JE, JNE, JBE, JA, JS, JNS, JL, JGE, JLE, JG,
     TESTRRW, TESTRRB, TESTRIW, TESTRIB,
+    // The interpreter's own handlers, called directly.
+    MOVSB, MOVSW, CMPSB, CMPSW, STOSB, STOSW, LODSB, LODSW, SCASB, SCASW,
+    SHIFTB1, SHIFTW1, SHIFTBCL, SHIFTWCL, GROUP3B, GROUP3W,
     ALUREG,                     // + (o * 2 + byte) * 2 + (RR or RI)
     MEMKINDS = ALUREG + 32,
 };
@@ -320,9 +325,19 @@ static uint32_t decodeone(uint32_t q, Op &op, bool *ends)
         *ends = true;
     }
     if (kind < 0) {
-        // Any other instruction is the interpreter's.
+        // The string instructions without a prefix, the shifts and group 3
+        // (TEST, NOT, NEG, MUL, IMUL, DIV, IDIV) by the interpreter's own
+        // handlers; any other instruction by the interpreter.
+        static const int direct[] = {
+            MOVSB, MOVSW, CMPSB, CMPSW, -1, -1, STOSB, STOSW, LODSB, LODSW, SCASB, SCASW,   // A4-AF
+            SHIFTB1, SHIFTW1, SHIFTBCL, SHIFTWCL,                                           // D0-D3
+            GROUP3B, GROUP3W,                                                               // F6, F7
+        };
+        int k = opcode >= 0xA4 && opcode <= 0xAF ? direct[opcode - 0xA4]
+                : opcode >= 0xD0 && opcode <= 0xD3 ? direct[12 + opcode - 0xD0]
+                : opcode == 0xF6 || opcode == 0xF7 ? direct[16 + opcode - 0xF6] : -1;
         op = Op{};
-        kind = INTERP;
+        kind = k >= 0 ? k : INTERP;
         op.imm = uint16_t(opcode);
         len = interplength(c);
         op.d = uint16_t(len);
@@ -454,6 +469,8 @@ static void runblocks(bool init)
         &&loopnz, &&loopz, &&loopcx, &&jcxz,
         &&jo, &&jno, &&jb, &&jae, &&je, &&jne, &&jbe, &&ja, &&js, &&jns, &&jl, &&jge, &&jle, &&jg,
         &&testrrw, &&testrrb, &&testriw, &&testrib,
+        &&movsb, &&movsw, &&cmpsb, &&cmpsw, &&stosb, &&stosw, &&lodsb, &&lodsw, &&scasb, &&scasw,
+        &&shiftb1, &&shiftw1, &&shiftbcl, &&shiftwcl, &&group3b, &&group3w,
         ALUREGS(0), ALUREGS(1), ALUREGS(2), ALUREGS(3), ALUREGS(4), ALUREGS(5), ALUREGS(6), ALUREGS(7),
         MEMLABELS(DIRECT), MEMLABELS(BASE), MEMLABELS(BASESS), MEMLABELS(BASEINDEX), MEMLABELS(BASEINDEXSS),
     };
@@ -523,19 +540,33 @@ slowtop:
     }
 
 exit: LEAVE(op->pc);
-    // The interpreter executes the instruction from its opcode on.  The
-    // block goes on if it ended where the next op begins, stored nothing
-    // into decoded bytes, called nothing outside and left fastend as it
-    // was.
-interp: {
-    uint64_t epoch = tier.epoch;
-    uint32_t end = cpu.fastend;
-    PCX = op->pc - op->d + 1;
-    interpone(op->imm);
-    if (PCX == op->pc && tier.epoch == epoch && cpu.fastend == end)
-        NEXTOP;
-    GO(PCX);
-}
+    // The interpreter executes the instruction from its opcode on, through
+    // the whole opcode map or by one handler of its.  The block goes on if
+    // it ended where the next op begins, stored nothing into decoded bytes,
+    // called nothing outside and left fastend as it was.
+#define BYINTERPRETER(label, call)                                           \
+    label: {                                                                 \
+        uint64_t epoch = tier.epoch;                                         \
+        uint32_t end = cpu.fastend;                                          \
+        PCX = op->pc - op->d + 1;                                            \
+        call;                                                                \
+        if (PCX == op->pc && tier.epoch == epoch && cpu.fastend == end)      \
+            NEXTOP;                                                          \
+        GO(PCX);                                                             \
+    }
+    BYINTERPRETER(interp, interpone(op->imm))
+    BYINTERPRETER(movsb, stringonce<0xA4>()) BYINTERPRETER(movsw, stringonce<0xA5>())
+    BYINTERPRETER(cmpsb, stringonce<0xA6>()) BYINTERPRETER(cmpsw, stringonce<0xA7>())
+    BYINTERPRETER(stosb, stringonce<0xAA>()) BYINTERPRETER(stosw, stringonce<0xAB>())
+    BYINTERPRETER(lodsb, stringonce<0xAC>()) BYINTERPRETER(lodsw, stringonce<0xAD>())
+    BYINTERPRETER(scasb, stringonce<0xAE>()) BYINTERPRETER(scasw, stringonce<0xAF>())
+    BYINTERPRETER(shiftb1, shiftgroup<uint8_t>(0xD0, false))
+    BYINTERPRETER(shiftw1, shiftgroup<uint16_t>(0xD1, false))
+    BYINTERPRETER(shiftbcl, shiftgroup<uint8_t>(0xD2, true))
+    BYINTERPRETER(shiftwcl, shiftgroup<uint16_t>(0xD3, true))
+    BYINTERPRETER(group3b, group3<uint8_t>(0xF6))
+    BYINTERPRETER(group3w, group3<uint16_t>(0xF7))
+#undef BYINTERPRETER
 nop: NEXTOP;
 
 movrrw: putword(R(op->base), word(R(op->reg))); NEXTOP;
