@@ -112,7 +112,9 @@ enum Kind : uint16_t {
     // The interpreter's own handlers, called directly.
     MOVSB, MOVSW, CMPSB, CMPSW, STOSB, STOSW, LODSB, LODSW, SCASB, SCASW,
     SHIFTB1, SHIFTW1, SHIFTBCL, SHIFTWCL, GROUP3B, GROUP3W,
-    ALUREG,                     // + (o * 2 + byte) * 2 + (RR or RI)
+    // A compare, INC or DEC and the conditional jump after it, as one.
+    FUSED,                      // + first * 14 + condition (Fusing, JO..JG)
+    ALUREG = FUSED + 6 * 14,                     // + (o * 2 + byte) * 2 + (RR or RI)
     MEMKINDS = ALUREG + 32,
 };
 enum MemKind {
@@ -124,6 +126,7 @@ enum MemKind {
 // SS for BP); a base and an index register and d (likewise).
 enum MemForm { DIRECT, BASE, BASESS, BASEINDEX, BASEINDEXSS, MEMFORMS };
 enum AluForm { RR = 0, RI = 1, MR = 0, RM = 1, MI = 2 };
+enum Fusing { CMPRRW, CMPRRB, CMPRIW, CMPRIB, INCJ, DECJ };
 constexpr int aluop(unsigned o, bool byte, AluForm f) { return ALUREG + (int(o) * 2 + byte) * 2 + f; }
 constexpr int memop(int k, int form) { return MEMKINDS + form * MEMKINDCOUNT + k; }
 constexpr int alumem(unsigned o, bool byte, AluForm f, int form)
@@ -363,9 +366,26 @@ static Block *translate(uint32_t p)
         uint32_t len = decodeone(q, op, &ends);
         if (!len)
             break;
-        ops[n++] = op;
         b->last = q;
         q += len;
+        // A conditional jump right after a compare, INC or DEC joins it.
+        int first = op.h == labels[aluop(OPCMP, false, RR)]   ? CMPRRW
+                    : op.h == labels[aluop(OPCMP, true, RR)]  ? CMPRRB
+                    : op.h == labels[aluop(OPCMP, false, RI)] ? CMPRIW
+                    : op.h == labels[aluop(OPCMP, true, RI)]  ? CMPRIB
+                    : op.h == labels[INCR]                    ? INCJ
+                    : op.h == labels[DECR]                    ? DECJ
+                                                              : -1;
+        uint8_t next = cpu.m[q];
+        if (first >= 0 && !ends && q < cpu.fastend && q + 2 - p <= Block::MAXBYTES && next >= 0x70 && next <= 0x7F && next != 0x7A && next != 0x7B) {
+            op.h = labels[FUSED + first * 14 + (next & 15) - (next >= 0x7C ? 2 : 0)];
+            op.d = uint16_t(int8_t(cpu.m[q + 1]));
+            b->last = q;
+            q += 2;
+            op.pc = q;
+            ends = true;
+        }
+        ops[n++] = op;
     }
     if (n == 0)
         return nullptr;
@@ -471,6 +491,11 @@ static void runblocks(bool init)
         &&testrrw, &&testrrb, &&testriw, &&testrib,
         &&movsb, &&movsw, &&cmpsb, &&cmpsw, &&stosb, &&stosw, &&lodsb, &&lodsw, &&scasb, &&scasw,
         &&shiftb1, &&shiftw1, &&shiftbcl, &&shiftwcl, &&group3b, &&group3w,
+#define CONDITIONS(f) &&f##jo, &&f##jno, &&f##jb, &&f##jae, &&f##je, &&f##jne, &&f##jbe, &&f##ja, \
+                      &&f##js, &&f##jns, &&f##jl, &&f##jge, &&f##jle, &&f##jg
+        CONDITIONS(cmprrw), CONDITIONS(cmprrb), CONDITIONS(cmpriw), CONDITIONS(cmprib),
+        CONDITIONS(incj), CONDITIONS(decj),
+#undef CONDITIONS
         ALUREGS(0), ALUREGS(1), ALUREGS(2), ALUREGS(3), ALUREGS(4), ALUREGS(5), ALUREGS(6), ALUREGS(7),
         MEMLABELS(DIRECT), MEMLABELS(BASE), MEMLABELS(BASESS), MEMLABELS(BASEINDEX), MEMLABELS(BASEINDEXSS),
     };
@@ -631,6 +656,58 @@ testrrw: logic<uint16_t>(uint16_t(word(R(op->base)) & word(R(op->reg)))); NEXTOP
 testrrb: logic<uint8_t>(uint8_t(*R(op->base) & *R(op->reg))); NEXTOP;
 testriw: logic<uint16_t>(uint16_t(word(R(op->base)) & op->imm)); NEXTOP;
 testrib: logic<uint8_t>(uint8_t(*R(op->base) & op->imm)); NEXTOP;
+
+    // A compare, INC or DEC with the conditional jump after it: the record
+    // is stored as ever, and the condition taken from the operands.
+#define FUSE(j, opcode)                                                                \
+    cmprrw##j: {                                                                       \
+        uint16_t a = word(R(op->base)), b = word(R(op->reg));                          \
+        sub<uint16_t>(a, b);                                                           \
+        if (holds<opcode>(rulesub<uint16_t>(a, b, 0)))                                 \
+            LEAVE(TARGET);                                                             \
+        LEAVE(op->pc);                                                                 \
+    }                                                                                  \
+    cmprrb##j: {                                                                       \
+        uint8_t a = *R(op->base), b = *R(op->reg);                                     \
+        sub<uint8_t>(a, b);                                                            \
+        if (holds<opcode>(rulesub<uint8_t>(a, b, 0)))                                  \
+            LEAVE(TARGET);                                                             \
+        LEAVE(op->pc);                                                                 \
+    }                                                                                  \
+    cmpriw##j: {                                                                       \
+        uint16_t a = word(R(op->base)), b = op->imm;                                   \
+        sub<uint16_t>(a, b);                                                           \
+        if (holds<opcode>(rulesub<uint16_t>(a, b, 0)))                                 \
+            LEAVE(TARGET);                                                             \
+        LEAVE(op->pc);                                                                 \
+    }                                                                                  \
+    cmprib##j: {                                                                       \
+        uint8_t a = *R(op->base), b = uint8_t(op->imm);                                \
+        sub<uint8_t>(a, b);                                                            \
+        if (holds<opcode>(rulesub<uint8_t>(a, b, 0)))                                  \
+            LEAVE(TARGET);                                                             \
+        LEAVE(op->pc);                                                                 \
+    }                                                                                  \
+    incj##j: {                                                                         \
+        carrynow();                                                                    \
+        uint16_t v = word(R(op->reg));                                                 \
+        putword(R(op->reg), inc<uint16_t>(v));                                         \
+        if (holds<opcode>(ruleinc<uint16_t>(v)))                                       \
+            LEAVE(TARGET);                                                             \
+        LEAVE(op->pc);                                                                 \
+    }                                                                                  \
+    decj##j: {                                                                         \
+        carrynow();                                                                    \
+        uint16_t v = word(R(op->reg));                                                 \
+        putword(R(op->reg), dec<uint16_t>(v));                                         \
+        if (holds<opcode>(ruledec<uint16_t>(v)))                                       \
+            LEAVE(TARGET);                                                             \
+        LEAVE(op->pc);                                                                 \
+    }
+    FUSE(jo, 0x70) FUSE(jno, 0x71) FUSE(jb, 0x72) FUSE(jae, 0x73) FUSE(je, 0x74) FUSE(jne, 0x75)
+    FUSE(jbe, 0x76) FUSE(ja, 0x77) FUSE(js, 0x78) FUSE(jns, 0x79) FUSE(jl, 0x7C) FUSE(jge, 0x7D)
+    FUSE(jle, 0x7E) FUSE(jg, 0x7F)
+#undef FUSE
 
     // The arithmetic family o with register operands: register and
     // register (the first operand, also the destination, in base), register
