@@ -239,7 +239,7 @@ TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
         };
         int length = 3 + int(next() % 40);
         for (int k = 0; k < length; k++) {
-            unsigned pick = next() % 24;
+            unsigned pick = next() % 26;
             unsigned o = next() % 8;
             switch (pick) {
             case 0: case 1: case 2: code.push_back(uint8_t(o << 3 | next() % 4)); modrm(); break;
@@ -262,6 +262,15 @@ TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
             case 21: code.push_back(next() % 2 ? 0xC3 : 0xC2); if (code.back() == 0xC2) { code.push_back(uint8_t(next() % 4 * 2)); code.push_back(0); } break;
             case 22: { static const uint8_t two[] = {0xF7, 0xD1, 0xD3, 0x87, 0xFE, 0xF6};
                        code.push_back(two[next() % 6]); bool test = code.back() == 0xF6; modrm(); if (test) imm(1); break; }
+            case 23: {
+                // A counter at an edge, INC or DEC of it, a conditional jump.
+                static const uint16_t edges[] = {0, 1, 2, 0x7FFF, 0x8000, 0x8001, 0xFFFF};
+                unsigned k = next() % 8;
+                uint16_t v = edges[next() % 7];
+                code.insert(code.end(), {uint8_t(0xB8 + k), uint8_t(v), uint8_t(v >> 8), uint8_t(0x40 + next() % 2 * 8 + k),
+                                         uint8_t(0x70 + next() % 16), uint8_t(next() % 8)});
+                break;
+            }
             default: code.push_back(0xEB); code.push_back(uint8_t(int8_t(next() % 20 - 4))); break;
             }
         }
