@@ -460,15 +460,16 @@ template <bool tracing> static void run()
                 setinstrcount(cpu.instrcount);
             continue;
         }
-        if constexpr (!tracing) {
-            // Translated blocks as far as they go, then one instruction of
-            // the interpreter's (if its pass is still a fast one).
-            if (!tier.off) {
-                tierrun();
-                if (fastpass<false>())
-                    execute<false>(cpu.m[PCX++]);
-                continue;
-            }
+        // Translated blocks as far as they go, then one instruction of the
+        // interpreter's (if its pass is still a fast one).  The pass just
+        // checked is counted down again by the block or by that instruction.
+        if (!tier.off) {
+            if constexpr (tracing)
+                cpu.tick++;
+            tierrun(tracing);
+            if (fastpass<tracing>())
+                execute<false>(cpu.m[PCX++]);
+            continue;
         }
         execute<true, tracing>(cpu.m[PCX++]);
     }

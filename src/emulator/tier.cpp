@@ -343,7 +343,6 @@ static uint32_t decodeone(uint32_t q, Op &op, bool *ends)
         kind = k >= 0 ? k : INTERP;
         op.imm = uint16_t(opcode);
         len = interplength(c);
-        op.d = uint16_t(len);
         *ends = endsblock(c);
     }
     op.h = labels[kind];
@@ -359,15 +358,18 @@ static Block *translate(uint32_t p)
         tierclear();
     Block *b = reinterpret_cast<Block *>(tier.arena + tier.used);
     Op *ops = b->ops();
-    uint32_t q = p, n = 0;
+    uint32_t q = p, n = 0, count = 0;
+    uint16_t through[Block::MAXOPS];    // instructions up to each op
     bool ends = false;
     while (!ends && n < Block::MAXOPS && q < cpu.fastend && q - p <= Block::MAXBYTES - 6) {
         Op op{};
         uint32_t len = decodeone(q, op, &ends);
         if (!len)
             break;
+        op.len = uint16_t(len);
         b->last = q;
         q += len;
+        count++;
         // A conditional jump right after a compare, INC or DEC joins it.
         int first = op.h == labels[aluop(OPCMP, false, RR)]   ? CMPRRW
                     : op.h == labels[aluop(OPCMP, true, RR)]  ? CMPRRB
@@ -384,7 +386,9 @@ static Block *translate(uint32_t p)
             q += 2;
             op.pc = q;
             ends = true;
+            count++;
         }
+        through[n] = uint16_t(count);
         ops[n++] = op;
     }
     if (n == 0)
@@ -398,12 +402,13 @@ static Block *translate(uint32_t p)
     ops[n] = exit;
     b->start = p;
     b->len = q - p;
-    b->count = n;
+    b->count = count;
     memset(b->bytes, 0, sizeof b->bytes);
     memcpy(b->bytes, cpu.m + p, b->len);
     for (uint32_t k = 0; k <= n; k++) {
         ops[k].bstart = p;
         ops[k].blen = uint16_t(b->len);
+        ops[k].rest = uint16_t(k < n ? count - through[k] : 0);
     }
     b->epoch = tier.epoch;
     // The granules of its bytes, and of the byte before them (a word stored
@@ -466,10 +471,11 @@ template <int f> HOT uint32_t physof(const Op *op)
 // Whether a store of a byte or a word at a may reach decoded bytes.
 HOT bool incode(uint32_t a) { return tier.codemap[a >> 4]; }
 
-void tierrun()
+void tierrun(bool tracing)
 {
     if (tier.off || !tierready())
         return;
+    tier.tracing = tracing;
     runblocks(false);
 }
 
@@ -531,10 +537,27 @@ static void runblocks(bool init)
             goto slowtop;                                                    \
         if (b_->last >= cpu.fastend) [[unlikely]]                            \
             return;                                                          \
-        op = b_->ops();                                                      \
+        ENTER(b_);                                                           \
+    } while (0)
+    // Enters block b.  The tracer's run counts its instructions down before
+    // it runs; one that leaves the block early gives back those it did not
+    // run (EARLY).
+#define ENTER(b)                                                             \
+    do {                                                                     \
+        if (tier.tracing) {                                                  \
+            if (cpu.tick < int32_t((b)->count))                              \
+                return;                                                      \
+            cpu.tick -= (b)->count;                                          \
+        }                                                                    \
+        op = (b)->ops();                                                     \
         goto *op->h;                                                         \
     } while (0)
-    // Leaves the block with the next instruction at pc.
+#define EARLY(pc)                                                            \
+    do {                                                                     \
+        cpu.tick += op->rest;                                                \
+        GO(pc);                                                              \
+    } while (0)
+    // Leaves the block at its end with the next instruction at pc.
 #define LEAVE(pc) GO(pc)
     // After a store at a: the block goes on unless its bytes were reached.
     // A store into decoded bytes starts a new epoch.
@@ -543,13 +566,13 @@ static void runblocks(bool init)
         if (incode(a)) [[unlikely]] {                                        \
             tierwritten();                                                   \
             if (size == 2 ? inblockw(op, a) : inblock(op, a))                \
-                LEAVE(op->pc);                                               \
+                EARLY(op->pc);                                               \
         }                                                                    \
         NEXTOP;                                                              \
     } while (0)
     // After an operation that may have evaluated a record with an invalid
     // operator, which reports and ends the run.
-#define EVALUATED do { if (cpu.fastend == 0) LEAVE(op->pc); } while (0)
+#define EVALUATED do { if (cpu.fastend == 0) EARLY(op->pc); } while (0)
     // A relative transfer from the next instruction, within CS.
 #define TARGET uint32_t(cpu.cs16 + uint16_t(op->pc - cpu.cs16 + op->d))
 #define CARRYIN(o) (o == OPADC || o == OPSBB)
@@ -560,8 +583,7 @@ slowtop:
         Block *b;
         if (tier.off || !(b = blockat(PCX)))
             return;
-        op = b->ops();
-        goto *op->h;
+        ENTER(b);
     }
 
 exit: LEAVE(op->pc);
@@ -573,11 +595,11 @@ exit: LEAVE(op->pc);
     label: {                                                                 \
         uint64_t epoch = tier.epoch;                                         \
         uint32_t end = cpu.fastend;                                          \
-        PCX = op->pc - op->d + 1;                                            \
+        PCX = op->pc - op->len + 1;                                          \
         call;                                                                \
         if (PCX == op->pc && tier.epoch == epoch && cpu.fastend == end)      \
             NEXTOP;                                                          \
-        GO(PCX);                                                             \
+        EARLY(PCX);                                                          \
     }
     BYINTERPRETER(interp, interpone(op->imm))
     BYINTERPRETER(movsb, stringonce<0xA4>()) BYINTERPRETER(movsw, stringonce<0xA5>())
@@ -605,7 +627,7 @@ pushr: {
     uint64_t epoch = tier.epoch;
     push(word(R(op->reg)));
     if (tier.epoch != epoch && inblockw(op, uint32_t(cpu.ss) * 16 + reg(SP)))
-        LEAVE(op->pc);
+        EARLY(op->pc);
     NEXTOP;
 }
 popr: { uint16_t v = pop(); putword(R(op->reg), v); } NEXTOP;
@@ -613,11 +635,31 @@ cbwop: cbw(); NEXTOP;
 cwdop: cwd(); NEXTOP;
 
 jmp: LEAVE(TARGET);
+    // The tracer hears of calls and returns as from the interpreter: before
+    // anything else, with pcx after the opcode.
+#define FOLLOW(how)                                                          \
+    do {                                                                     \
+        if (tier.tracing) {                                                  \
+            PCX = op->pc - op->len + 1;                                      \
+            follow(how);                                                     \
+        }                                                                    \
+    } while (0)
 call:
+    FOLLOW(1);
     push(uint16_t(op->pc - cpu.cs16));
     LEAVE(TARGET);
-ret: { uint16_t o = pop(); LEAVE(cpu.cs16 + o); }
-retn: { uint16_t o = pop(); setreg(SP, uint16_t(reg(SP) + op->imm)); LEAVE(cpu.cs16 + o); }
+ret: {
+    FOLLOW(-1);
+    uint16_t o = pop();
+    LEAVE(cpu.cs16 + o);
+}
+retn: {
+    FOLLOW(-1);
+    uint16_t o = pop();
+    setreg(SP, uint16_t(reg(SP) + op->imm));
+    LEAVE(cpu.cs16 + o);
+}
+#undef FOLLOW
 
 #define LOOPWHILE(label, zero)                                               \
     label: {                                                                 \

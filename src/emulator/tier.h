@@ -10,17 +10,17 @@
 
 // A decoded instruction: the label of its operation in the block runner and
 // everything its bytes fix.  Register operands are byte offsets in cpu.r; a
-// memory operand is d plus its base and index registers, each masked to 0
-// when the form has none, in DS or (seg) SS.
+// memory operand is d plus the base and index registers its form has.
 struct Op {
     const void *h;
     uint32_t pc;                // position of the next instruction
     uint16_t d;                 // displacement; a branch's distance
     uint16_t imm;               // immediate
-    uint16_t bm, im;            // masks of the base and index registers
+    uint16_t len;               // length of the instruction
+    uint16_t rest;              // instructions of the block after this op
     uint8_t base, index;        // memory: base and index; register form: r/m in base
     uint8_t reg;                // the reg operand
-    uint8_t seg;                // the memory operand is in SS
+    uint8_t spare;
     uint32_t bstart;            // the block's bytes, for a store into them
     uint16_t blen;
 };
@@ -34,7 +34,7 @@ static_assert(sizeof(Op) == 32);
 struct Block {
     uint32_t start, len;        // its bytes: at most MAXBYTES
     uint32_t last;              // position of its last instruction
-    uint32_t count;             // decoded instructions
+    uint32_t count;             // instructions
     uint64_t epoch;             // tier.epoch when its bytes were last compared
     uint64_t bytes[5];
     static constexpr uint32_t MAXBYTES = 40, MAXOPS = 16;
@@ -61,14 +61,16 @@ struct Tier {
     uint64_t epoch;
     uint64_t remade;                    // blocks decoded again after a change
     bool off;                           // given up on: the program rewrites its code
+    bool tracing;                       // the tracer's run: counted down, calls followed
 };
 
 extern Tier tier;
 
-// Runs translated blocks from pcx on while the pass is a fast one and the
-// instruction there is translated; returns with pcx at an instruction the
-// interpreter must execute (or at fastend and beyond).
-void tierrun();
+// Runs translated blocks from pcx on while the pass is a fast one (for the
+// tracer's run: while the count-down has room for the whole block); returns
+// with pcx at an instruction the interpreter must execute (or at fastend
+// and beyond).
+void tierrun(bool tracing);
 
 // Forgets every block (the arena is reused).
 void tierclear();
