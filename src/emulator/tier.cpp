@@ -734,6 +734,10 @@ testrib: logic<uint8_t>(uint8_t(*R(op->base) & op->imm)); NEXTOP;
         carrynow();                                                                    \
         uint16_t v = word(R(op->reg));                                                 \
         putword(R(op->reg), inc<uint16_t>(v));                                         \
+        if (cpu.fastend == 0) { /* the record was invalid: the run ends before the jump */ \
+            cpu.tick += 1;                                                             \
+            GO(op->pc - 2);                                                            \
+        }                                                                              \
         if (holds<opcode>(ruleinc<uint16_t>(v)))                                       \
             LEAVE(TARGET);                                                             \
         LEAVE(op->pc);                                                                 \
@@ -742,6 +746,10 @@ testrib: logic<uint8_t>(uint8_t(*R(op->base) & op->imm)); NEXTOP;
         carrynow();                                                                    \
         uint16_t v = word(R(op->reg));                                                 \
         putword(R(op->reg), dec<uint16_t>(v));                                         \
+        if (cpu.fastend == 0) { /* the record was invalid: the run ends before the jump */ \
+            cpu.tick += 1;                                                             \
+            GO(op->pc - 2);                                                            \
+        }                                                                              \
         if (holds<opcode>(ruledec<uint16_t>(v)))                                       \
             LEAVE(TARGET);                                                             \
         LEAVE(op->pc);                                                                 \

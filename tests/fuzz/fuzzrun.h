@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "cpu.h"
 #include "fuzzhooks.h"
@@ -78,8 +79,8 @@ inline const char *fuzzinvariant()
     return nullptr;
 }
 
-// Runs the input; returns the first broken invariant, or nullptr.
-inline const char *fuzzrun(const uint8_t *data, size_t size)
+// Sets the machine up from the input.
+inline void fuzzsetup(const uint8_t *data, size_t size)
 {
     uint8_t head[HEADSIZE] = {};
     memcpy(head, data, size < HEADSIZE ? size : HEADSIZE);
@@ -122,10 +123,45 @@ inline const char *fuzzrun(const uint8_t *data, size_t size)
     }
 
     cpu.mask = 0xFF;
+}
+
+// The machine record beyond the image, without what only interp keeps
+// (fastend, tick and tickbase) and l (written only when flags are
+// evaluated), and a digest of the image.
+inline std::vector<uint8_t> fuzzrecord()
+{
+    cpu.fastend = 0;
+    cpu.tick = cpu.tickbase = 0;
+    cpu.l = 0;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&cpu) + offsetof(Cpu, r);
+    std::vector<uint8_t> v(p, p + sizeof(Cpu) - offsetof(Cpu, r));
+    uint64_t h = 0xCBF29CE484222325u;
+    for (uint32_t i = 0; i < MEMSIZE; i += 8) {
+        uint64_t w;
+        memcpy(&w, cpu.m + i, 8);
+        h = (h ^ w) * 0x100000001B3u;
+    }
+    v.insert(v.end(), reinterpret_cast<uint8_t *>(&h), reinterpret_cast<uint8_t *>(&h) + 8);
+    return v;
+}
+
+// Runs the input; returns the first broken invariant, or nullptr.  A run
+// that ends within the passes is run again by interp (which executes
+// translated blocks), and must end in the same state.
+inline const char *fuzzrun(const uint8_t *data, size_t size)
+{
+    fuzzsetup(data, size);
     for (int i = 0; i < MAXSTEPS && !cpu.finished; i++) {
         step();
         if (const char *broken = fuzzinvariant())
             return broken;
     }
+    if (!cpu.finished)
+        return nullptr;
+    std::vector<uint8_t> stepped = fuzzrecord();
+    fuzzsetup(data, size);
+    interp();
+    if (fuzzrecord() != stepped)
+        return "interp ends unlike the stepped machine";
     return nullptr;
 }
