@@ -25,14 +25,16 @@ inline void movrmseg(int opcode)
     }
 }
 
-// 8E: MOV segment register,r/m16.  Loading CS leaves the fetch position.
+// 8E: MOV segment register,r/m16.  Loading CS leaves the fetch position,
+// which may then lie below the new segment's start (out of its range): the
+// next pass goes through the checks.
 inline void movsegrm(int opcode)
 {
     unsigned sr = regfield();
     Operands a = wd();
     switch (sr) {
     case 0: cpu.es = a.EOP; break;
-    case 1: cpu.cs = a.EOP; cpu.cs16 = uint32_t(cpu.cs) * 16; setfastend(); break;
+    case 1: cpu.cs = a.EOP; cpu.cs16 = uint32_t(cpu.cs) * 16; cpu.fastend = 0; break;
     case 2: setss(a.EOP); break;
     case 3: setds(a.EOP); break;
     default: callout(spare, opcode);

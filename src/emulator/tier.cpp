@@ -18,8 +18,6 @@
 // blocks are found when they are entered.)
 #include "tier.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 
 #include "arith.h"
@@ -31,8 +29,6 @@
 
 Tier tier;
 
-// Room for blocks; when it is full every block is forgotten.
-constexpr uint32_t ARENASIZE = 4u << 20;
 constexpr uint32_t BLOCKROOM = sizeof(Block) + (Block::MAXOPS + 1) * sizeof(Op);
 
 // A program that keeps rewriting its code is left to the interpreter: each
@@ -40,37 +36,11 @@ constexpr uint32_t BLOCKROOM = sizeof(Block) + (Block::MAXOPS + 1) * sizeof(Op);
 // nothing.
 constexpr uint64_t REMADELIMIT = 10000;
 
-static bool tierready()
-{
-    if (tier.index)
-        return true;
-    // Untouched pages of these mappings are never backed: only the
-    // positions a program executes cost memory.
-    void *index = mmap(nullptr, MEMSIZE * sizeof(uint32_t), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    void *arena = mmap(nullptr, ARENASIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                       -1, 0);
-    if (index == MAP_FAILED || arena == MAP_FAILED) {
-        if (index != MAP_FAILED)
-            munmap(index, MEMSIZE * sizeof(uint32_t));
-        if (arena != MAP_FAILED)
-            munmap(arena, ARENASIZE);
-        tier.off = true;
-        return false;
-    }
-    tier.index = static_cast<uint32_t *>(index);
-    tier.arena = static_cast<uint8_t *>(arena);
-    tier.used = 8;              // offset 0 means "nothing decoded"
-    return true;
-}
-
 void tierclear()
 {
-    if (tier.index) {
-        for (uint32_t p : tier.marked)
-            tier.index[p] = 0;
-        memset(tier.codemap, 0, sizeof tier.codemap);
-    }
+    for (uint32_t p : tier.marked)
+        tier.index[p] = 0;
+    memset(tier.codemap, 0, sizeof tier.codemap);
     tier.marked.clear();
     tier.used = 8;
     tier.remade = 0;
@@ -354,7 +324,7 @@ static uint32_t decodeone(uint32_t q, Op &op, bool *ends)
 // instruction there is not translated.
 static Block *translate(uint32_t p)
 {
-    if (tier.used + BLOCKROOM > ARENASIZE)
+    if (tier.used + BLOCKROOM > Tier::ARENASIZE)
         tierclear();
     Block *b = reinterpret_cast<Block *>(tier.arena + tier.used);
     Op *ops = b->ops();
@@ -473,7 +443,7 @@ HOT bool incode(uint32_t a) { return tier.codemap[a >> 4]; }
 
 void tierrun(bool tracing)
 {
-    if (tier.off || !tierready())
+    if (tier.off)
         return;
     tier.tracing = tracing;
     runblocks(false);

@@ -46,9 +46,12 @@ struct Tier {
     // instruction there is left to the interpreter), or the offset in the
     // arena of the block that starts there.
     static constexpr uint32_t NONE = ~0u;
-    uint32_t *index;
-    uint8_t *arena;
-    uint32_t used;
+    uint32_t index[MEMSIZE];
+    // The blocks; when it is full every block is forgotten.  (Pages of
+    // these two that a program never reaches are never backed.)
+    static constexpr uint32_t ARENASIZE = 4u << 20;
+    alignas(64) uint8_t arena[ARENASIZE];
+    uint32_t used = 8;                  // offset 0 means "nothing decoded"
     std::vector<uint32_t> marked;       // positions with an index entry
     // For each 16-byte granule of the image, its tail beyond 1 MB and the
     // register file after it (m + k for every k a store can reach): whether
