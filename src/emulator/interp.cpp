@@ -435,13 +435,23 @@ void step()
     pcxleave(caller);
 }
 
+// fastend for the run's next pass.  A fetch position below the code
+// segment's start (MOV CS leaves it where it was) is out of the code range:
+// the next pass goes through the checks, which report it.
+static void runfastend()
+{
+    setfastend();
+    if (PCX < cpu.cs16)
+        cpu.fastend = 0;
+}
+
 // The run.  A fast pass fetches and executes at once; any other goes
 // through the whole cycle.  An override prefix executed the fast way leaves
 // the end of its own pass (endoverride) to the next pass, which is always a
 // checked one: the prefix zeroes fastend.
 template <bool tracing> static void run()
 {
-    setfastend();
+    runfastend();
     if constexpr (tracing)
         setinstrcount(cpu.instrcount);
     for (;;) {
@@ -455,7 +465,7 @@ template <bool tracing> static void run()
                 return;
             }
             cycle<tracing>();
-            setfastend();
+            runfastend();
             if constexpr (tracing)
                 setinstrcount(cpu.instrcount);
             continue;
