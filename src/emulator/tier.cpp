@@ -1,21 +1,24 @@
-// Translated blocks for the simulator's run.  The interpreter decodes every
-// instruction it executes: the opcode through a table of handlers, the
-// ModR/M byte through another, the address through a third.  A block decodes
-// a run of instructions once, into Ops that name their handler and carry
-// their operands, and executes them one after the other.  Only the common
-// instructions are translated (moves, the arithmetic families, INC, DEC,
-// PUSH, POP, the jumps, LOOP, CALL and RET near); a block ends before any
-// other, which the interpreter then executes.  The ops reuse the
-// interpreter's operations (alu, inc, condition, push...), so that results
-// and the flag record are the same; what differs is only where the operands
-// come from.
+// Translated blocks for the runs of the simulator and the tracer.  The
+// interpreter decodes every instruction it executes: the opcode through a
+// table of handlers, the ModR/M byte through another, the address through a
+// third.  A block decodes a run of instructions once, up to the next
+// transfer of control, into Ops that name their handler and carry their
+// operands, and executes them one after the other.  The common instructions
+// have ops of their own (moves, the arithmetic families, INC, DEC, PUSH,
+// POP, the jumps, LOOP, CALL and RET near, and a compare with the jump after
+// it as one); the string instructions, the shifts and group 3 call the
+// interpreter's handler for them, and any other instruction the interpreter
+// itself.  The ops reuse the interpreter's operations (alu, inc, condition,
+// push...), so that results and the flag record are the same; what differs
+// is only where the operands come from.
 //
 // A block is used only while memory holds the bytes it was made from, and
-// while the instructions in it lie below fastend: it is checked against
-// both each time it is entered.  A store into the block's own bytes ends
-// it after the instruction that stored, so that the next instruction is
-// decoded from the new bytes, as the interpreter would.  (Stores into other
-// blocks are found when they are entered.)
+// while the instructions in it lie below fastend.  Every store notes whether
+// it reaches decoded bytes (tier.h); then, and after anything the host did,
+// a block compares its bytes again before it runs.  A store into the
+// block's own bytes ends it after the instruction that stored, so that the
+// next instruction is decoded from the new bytes, as the interpreter would.
+// A single step never comes here: it is the interpreter's alone.
 #include "tier.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
-// Translated blocks: the simulator's run executes the common instructions
-// from a decoded form of them instead of decoding every instruction anew.
+// Translated blocks: the runs of the simulator and the tracer execute
+// instructions from a decoded form of them instead of decoding every
+// instruction anew (tier.cpp).
 #pragma once
 
 #include <cstddef>
