@@ -385,12 +385,16 @@ static Block *translate(uint32_t p)
     }
     b->epoch = tier.epoch;
     // The granules of its bytes, and of the byte before them (a word stored
-    // there reaches the first), below 1 MB and in the tail beyond it.
-    for (uint32_t g = (p - (p > 0)) >> 4; g <= (q - 1) >> 4; g++) {
+    // there reaches the first; before position 0 it is the last byte below
+    // 1 MB), below 1 MB and in the tail beyond it.
+    auto mark = [](uint32_t g) {
         tier.codemap[g] = 1;
         if (g < MIRRORSIZE / 16)
             tier.codemap[g + MEMSIZE / 16] = 1;
-    }
+    };
+    mark(((p + MEMSIZE - 1) % MEMSIZE) >> 4);
+    for (uint32_t g = p >> 4; g <= (q - 1) >> 4; g++)
+        mark(g);
     tier.used += uint32_t(sizeof(Block) + (n + 1) * sizeof(Op));
     return b;
 }

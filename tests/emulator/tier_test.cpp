@@ -134,6 +134,20 @@ TEST(Tier, ProgramsThatRewriteTheirCodeSeeTheNewBytes)
              gocs(0x0000, 0x100);
              cpu.ds = 0xFFFF;
          }},
+        {"a word stored at the last byte below 1 MB, which reaches position 0",
+         {0xB3, 0x01,                       // 0000 L: mov bl,1
+          0xEB, 0x00,                       // 0002 jmp short
+          0xC7, 0x06, 0x0F, 0x00, 0x90, 0xB7,   // 0004 mov word [000F],B790: FFFF:000F is FFFFF
+          0xE2, 0xF4,                       // 000A loop L
+          0xF4},
+         BX, 0x0101,
+         [] {
+             std::vector<uint8_t> code(cpu.m + 0x10100, cpu.m + 0x10110);
+             std::copy(code.begin(), code.end(), cpu.m);
+             gocs(0x0000, 0x0000);
+             cpu.ds = 0xFFFF;
+             setreg(CX, 2);
+         }},
         {"a word stored over its own immediate",
          {0xC7, 0x06, 0x05, 0x01, 0x90, 0x12,   // mov word [105],1290: from its own high byte on,
           0x90,                             // a byte at a time: 90 at 105, then that 90 at 106
