@@ -87,7 +87,7 @@ enum Kind : uint16_t {
     SHIFTB1, SHIFTW1, SHIFTBCL, SHIFTWCL, GROUP3B, GROUP3W,
     // A compare, INC or DEC and the conditional jump after it, as one.
     FUSED,                      // + first * 14 + condition (Fusing, JO..JG)
-    ALUREG = FUSED + 6 * 14,                     // + (o * 2 + byte) * 2 + (RR or RI)
+    ALUREG = FUSED + 6 * 14,    // + (o * 2 + byte) * 2 + (RR or RI)
     MEMKINDS = ALUREG + 32,
 };
 enum MemKind {
