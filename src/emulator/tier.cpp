@@ -678,63 +678,43 @@ testrib: logic<uint8_t>(uint8_t(*R(op->base) & op->imm)); NEXTOP;
 
     // A compare, INC or DEC with the conditional jump after it: the record
     // is stored as ever, and the condition taken from the operands.
-#define FUSE(j, opcode)                                                                \
-    cmprrw##j: {                                                                       \
-        uint16_t a = word(R(op->base)), b = word(R(op->reg));                          \
-        sub<uint16_t>(a, b);                                                           \
-        if (holds<opcode>(rulesub<uint16_t>(a, b, 0)))                                 \
-            LEAVE(TARGET);                                                             \
-        LEAVE(op->pc);                                                                 \
-    }                                                                                  \
-    cmprrb##j: {                                                                       \
-        uint8_t a = *R(op->base), b = *R(op->reg);                                     \
-        sub<uint8_t>(a, b);                                                            \
-        if (holds<opcode>(rulesub<uint8_t>(a, b, 0)))                                  \
-            LEAVE(TARGET);                                                             \
-        LEAVE(op->pc);                                                                 \
-    }                                                                                  \
-    cmpriw##j: {                                                                       \
-        uint16_t a = word(R(op->base)), b = op->imm;                                   \
-        sub<uint16_t>(a, b);                                                           \
-        if (holds<opcode>(rulesub<uint16_t>(a, b, 0)))                                 \
-            LEAVE(TARGET);                                                             \
-        LEAVE(op->pc);                                                                 \
-    }                                                                                  \
-    cmprib##j: {                                                                       \
-        uint8_t a = *R(op->base), b = uint8_t(op->imm);                                \
-        sub<uint8_t>(a, b);                                                            \
-        if (holds<opcode>(rulesub<uint8_t>(a, b, 0)))                                  \
-            LEAVE(TARGET);                                                             \
-        LEAVE(op->pc);                                                                 \
-    }                                                                                  \
-    incj##j: {                                                                         \
-        carrynow();                                                                    \
-        uint16_t v = word(R(op->reg));                                                 \
-        putword(R(op->reg), inc<uint16_t>(v));                                         \
-        if (cpu.fastend == 0) { /* the record was invalid: the run ends before the jump */ \
-            cpu.tick += 1;                                                             \
-            GO(op->pc - 2);                                                            \
-        }                                                                              \
-        if (holds<opcode>(ruleinc<uint16_t>(v)))                                       \
-            LEAVE(TARGET);                                                             \
-        LEAVE(op->pc);                                                                 \
-    }                                                                                  \
-    decj##j: {                                                                         \
-        carrynow();                                                                    \
-        uint16_t v = word(R(op->reg));                                                 \
-        putword(R(op->reg), dec<uint16_t>(v));                                         \
-        if (cpu.fastend == 0) { /* the record was invalid: the run ends before the jump */ \
-            cpu.tick += 1;                                                             \
-            GO(op->pc - 2);                                                            \
-        }                                                                              \
-        if (holds<opcode>(ruledec<uint16_t>(v)))                                       \
-            LEAVE(TARGET);                                                             \
-        LEAVE(op->pc);                                                                 \
+    // A compare of first and second (of type T)...
+#define FUSECMP(label, T, first, second, opcode)                             \
+    label: {                                                                 \
+        T a = first, b = second;                                             \
+        sub<T>(a, b);                                                        \
+        if (holds<opcode>(rulesub<T>(a, b, 0)))                              \
+            LEAVE(TARGET);                                                   \
+        LEAVE(op->pc);                                                       \
     }
+    // ...INC or DEC (step): it reads CF first, and a record found invalid
+    // then ends the run before the jump.
+#define FUSESTEP(label, step, rule, opcode)                                  \
+    label: {                                                                 \
+        carrynow();                                                          \
+        uint16_t v = word(R(op->reg));                                       \
+        putword(R(op->reg), step<uint16_t>(v));                              \
+        if (cpu.fastend == 0) {                                              \
+            cpu.tick += 1;                                                   \
+            GO(op->pc - 2);                                                  \
+        }                                                                    \
+        if (holds<opcode>(rule<uint16_t>(v)))                                \
+            LEAVE(TARGET);                                                   \
+        LEAVE(op->pc);                                                       \
+    }
+#define FUSE(j, opcode)                                                                  \
+    FUSECMP(cmprrw##j, uint16_t, word(R(op->base)), word(R(op->reg)), opcode)             \
+    FUSECMP(cmprrb##j, uint8_t, *R(op->base), *R(op->reg), opcode)                        \
+    FUSECMP(cmpriw##j, uint16_t, word(R(op->base)), op->imm, opcode)                      \
+    FUSECMP(cmprib##j, uint8_t, *R(op->base), uint8_t(op->imm), opcode)                   \
+    FUSESTEP(incj##j, inc, ruleinc, opcode)                                               \
+    FUSESTEP(decj##j, dec, ruledec, opcode)
     FUSE(jo, 0x70) FUSE(jno, 0x71) FUSE(jb, 0x72) FUSE(jae, 0x73) FUSE(je, 0x74) FUSE(jne, 0x75)
     FUSE(jbe, 0x76) FUSE(ja, 0x77) FUSE(js, 0x78) FUSE(jns, 0x79) FUSE(jl, 0x7C) FUSE(jge, 0x7D)
     FUSE(jle, 0x7E) FUSE(jg, 0x7F)
 #undef FUSE
+#undef FUSESTEP
+#undef FUSECMP
 
     // The arithmetic family o with register operands: register and
     // register (the first operand, also the destination, in base), register

@@ -96,16 +96,7 @@ TEST(Run, InterpEndsLikeTheSteppedMachine)
         seed = s;
         interp();
         Snapshot run = snapshot();
-        ASSERT_EQ(run.rest, stepped.rest) << "machine " << i;
-        ASSERT_EQ(run.mem, stepped.mem) << "machine " << i;
-        ASSERT_EQ(run.seen.messages, stepped.seen.messages) << "machine " << i;
-        ASSERT_EQ(run.seen.out, stepped.seen.out) << "machine " << i;
-        ASSERT_EQ(run.seen.err, stepped.seen.err) << "machine " << i;
-        ASSERT_EQ(run.seen.finishes, stepped.seen.finishes) << "machine " << i;
-        ASSERT_EQ(run.seen.pauses, stepped.seen.pauses) << "machine " << i;
-        ASSERT_EQ(run.seen.breakpts, stepped.seen.breakpts) << "machine " << i;
-        ASSERT_EQ(run.seen.dumps, stepped.seen.dumps) << "machine " << i;
-        ASSERT_EQ(run.seen.depth, stepped.seen.depth) << "machine " << i;
+        ASSERT_EQ(difference(stepped, run), "") << "machine " << i;
         compared++;
     }
     EXPECT_GT(compared, 1000);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "machine.h"
@@ -45,3 +46,19 @@ inline Snapshot snapshot()
     return {digest(cpu.m, MEMSIZE), staterecord(), rec};
 }
 
+// The first part of two ends that differs ("" when none): the record, the
+// image, or what a hook saw.
+inline std::string difference(const Snapshot &a, const Snapshot &b)
+{
+    if (a.rest != b.rest) return "the machine record";
+    if (a.mem != b.mem) return "memory";
+    if (a.seen.messages != b.seen.messages) return "messages";
+    if (a.seen.out != b.seen.out) return "standard output";
+    if (a.seen.err != b.seen.err) return "standard error";
+    if (a.seen.finishes != b.seen.finishes) return "finishes";
+    if (a.seen.pauses != b.seen.pauses) return "pauses";
+    if (a.seen.breakpts != b.seen.breakpts) return "breakpoint traps";
+    if (a.seen.dumps != b.seen.dumps) return "stops";
+    if (a.seen.depth != b.seen.depth) return "calls and returns";
+    return "";
+}

@@ -30,15 +30,7 @@ bool compare(const std::function<void()> &setup, Snapshot &stepped, Snapshot &ru
     return true;
 }
 
-#define EXPECT_SAME(stepped, run, what)                                      \
-    do {                                                                     \
-        EXPECT_EQ(run.rest, stepped.rest) << what;                           \
-        EXPECT_EQ(run.mem, stepped.mem) << what;                             \
-        EXPECT_EQ(run.seen.messages, stepped.seen.messages) << what;         \
-        EXPECT_EQ(run.seen.out, stepped.seen.out) << what;                   \
-        EXPECT_EQ(run.seen.err, stepped.seen.err) << what;                   \
-        EXPECT_EQ(run.seen.finishes, stepped.seen.finishes) << what;         \
-    } while (0)
+#define EXPECT_SAME(stepped, run, what) EXPECT_EQ(difference(stepped, run), "") << what
 
 // A machine with code at CS:100 (CS 1000); DS and ES are CS, so that the
 // code's stores can reach its own bytes; SS is 3000, SP FFFE.
@@ -323,12 +315,7 @@ TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
         Snapshot stepped, run;
         if (!compare(setup, stepped, run))
             continue;
-        ASSERT_EQ(run.rest, stepped.rest) << "round " << round;
-        ASSERT_EQ(run.mem, stepped.mem) << "round " << round;
-        ASSERT_EQ(run.seen.messages, stepped.seen.messages) << "round " << round;
-        ASSERT_EQ(run.seen.out, stepped.seen.out) << "round " << round;
-        ASSERT_EQ(run.seen.err, stepped.seen.err) << "round " << round;
-        ASSERT_EQ(run.seen.finishes, stepped.seen.finishes) << "round " << round;
+        ASSERT_EQ(difference(stepped, run), "") << "round " << round;
         compared++;
     }
     EXPECT_GT(compared, 2000);
