@@ -16,8 +16,9 @@ template <typename T> constexpr unsigned TOP = 1u << (BITS<T> - 1);
 // ccvalid: 0 until the flags are first evaluated (they come from the start
 // record then), 1 while the flag variables are current, and 2 while the
 // record of the last flag-setting instruction is not evaluated yet.  A
-// flag-setting instruction only stores its record; the flags are evaluated
-// when something reads them.  Whatever may look from outside an instruction
+// flag-setting instruction stores its record and sets CF, which costs it
+// little and spares INC, DEC, ADC and SBB (which take CF in) an evaluation;
+// ZF, SF and OF are evaluated when something reads them.  Whatever may look from outside an instruction
 // sees them current: step() and interp() end with settle(), and so does
 // every call out of the emulator.
 constexpr int CCPENDING = 2;
@@ -86,24 +87,30 @@ template <typename T> constexpr int code(int word, int byte) { return sizeof(T) 
 template <typename T> HOT T adc(T a, T b, T carry)
 {
     record<T, true>(code<T>(ADCW, ADCB), a, b, carry);
-    return T(a + b + carry);
+    uint32_t sum = uint32_t(a) + b + carry;
+    cpu.cf = uint8_t(sum >> BITS<T>);
+    return T(sum);
 }
 
 template <typename T> HOT T sbb(T a, T b, T borrow)
 {
     record<T, true>(code<T>(SBBW, SBBB), a, b, borrow);
+    cpu.cf = uint32_t(a) < uint32_t(b) + borrow;
     return T(a - b - borrow);
 }
 
 template <typename T> HOT T add(T a, T b)
 {
     record<T>(code<T>(ADDW, ADDB), a, b);
-    return T(a + b);
+    uint32_t sum = uint32_t(a) + b;
+    cpu.cf = uint8_t(sum >> BITS<T>);
+    return T(sum);
 }
 
 template <typename T> HOT T sub(T a, T b)
 {
     record<T>(code<T>(SUBW, SUBB), a, b);
+    cpu.cf = a < b;
     return T(a - b);
 }
 
@@ -122,6 +129,7 @@ template <typename T> HOT T dec(T a)
 template <typename T> HOT T logic(T r)
 {
     record<T>(code<T>(LOGW, LOGB), r, 0);
+    cpu.cf = 0;
     return r;
 }
 
@@ -183,17 +191,10 @@ HOT void settle()
         cc();
 }
 
-// INC and DEC keep CF: only CF of a waiting record is needed, since they set
-// the other three themselves.
+// INC and DEC keep CF, ADC and SBB take it in: a record sets it, so only
+// the start record needs evaluating.
 HOT void carrynow()
 {
-    if (cpu.ccvalid == 0) {
+    if (cpu.ccvalid == 0)
         cc();
-    } else if (cpu.ccvalid == CCPENDING) {
-        Flags f;
-        if (evaluate(f))
-            cpu.cf = f.cf;
-        else
-            cc();
-    }
 }

@@ -202,10 +202,12 @@ HOT void setinstrcount(int32_t n)
 
 // Transfers control to s:o (livegocs) or to o in the current code segment
 // (livegoip) inside an instruction; gocs and goip do it from outside.
+void cschanged();                  // the translated blocks' targets depend on it
 HOT void loadcs(uint16_t s)
 {
     cpu.cs = s;
     cpu.cs16 = uint32_t(s) * 16;
+    cschanged();
 }
 HOT void livegocs(uint16_t s, uint16_t o)
 {

@@ -34,7 +34,7 @@ inline void movsegrm(int opcode)
     Operands a = wd();
     switch (sr) {
     case 0: cpu.es = a.EOP; break;
-    case 1: cpu.cs = a.EOP; cpu.cs16 = uint32_t(cpu.cs) * 16; cpu.fastend = 0; break;
+    case 1: loadcs(a.EOP); cpu.fastend = 0; break;
     case 2: setss(a.EOP); break;
     case 3: setds(a.EOP); break;
     default: callout(spare, opcode);

@@ -50,6 +50,10 @@ void tierclear()
     tier.off = false;
 }
 
+// The blocks' relative targets were worked out in the code segment they
+// were decoded in: a block compares it again in the next epoch.
+void cschanged() { tier.epoch++; }
+
 static void setindex(uint32_t p, uint32_t v)
 {
     if (tier.index[p] == 0)
@@ -339,7 +343,7 @@ static Block *translate(uint32_t p)
         uint32_t len = decodeone(q, op, &ends);
         if (!len)
             break;
-        op.len = uint16_t(len);
+        op.len = uint8_t(len);
         b->last = q;
         q += len;
         count++;
@@ -374,13 +378,16 @@ static Block *translate(uint32_t p)
     exit.pc = q;
     ops[n] = exit;
     b->start = p;
-    b->len = q - p;
-    b->count = count;
+    b->len = uint16_t(q - p);
+    b->count = uint16_t(count);
     memset(b->bytes, 0, sizeof b->bytes);
     memcpy(b->bytes, cpu.m + p, b->len);
+    b->cs16 = cpu.cs16;
     for (uint32_t k = 0; k <= n; k++) {
+        // A relative transfer's destination wraps within the code segment.
+        ops[k].target = cpu.cs16 + uint16_t(ops[k].pc - cpu.cs16 + ops[k].d);
         ops[k].bstart = p;
-        ops[k].blen = uint16_t(b->len);
+        ops[k].blen = uint8_t(b->len);
         ops[k].rest = uint16_t(k < n ? count - through[k] : 0);
     }
     b->epoch = tier.epoch;
@@ -408,11 +415,13 @@ static Block *translate(uint32_t p)
         return nullptr;
     if (e != 0) {
         Block *b = reinterpret_cast<Block *>(tier.arena + e);
-        if (unchanged(b)) {
+        bool same = unchanged(b);
+        if (same && b->cs16 == cpu.cs16) {
             b->epoch = tier.epoch;
             return b->last < cpu.fastend ? b : nullptr;
         }
-        if (++tier.remade > REMADELIMIT) {
+        // Only a change of the bytes counts towards giving up.
+        if (!same && ++tier.remade > REMADELIMIT) {
             tier.off = true;
             return nullptr;
         }
@@ -504,8 +513,6 @@ static void runblocks(bool init)
     do {                                                                     \
         uint32_t p_ = (pc);                                                  \
         PCX = p_;                                                            \
-        if (p_ >= cpu.fastend)                                               \
-            return;                                                          \
         uint32_t e_ = tier.index[p_];                                        \
         if (e_ - 1 >= Tier::NONE - 1) [[unlikely]]                          \
             goto slowtop;                                                    \
@@ -551,14 +558,14 @@ static void runblocks(bool init)
     // operator, which reports and ends the run.
 #define EVALUATED do { if (cpu.fastend == 0) EARLY(op->pc); } while (0)
     // A relative transfer from the next instruction, within CS.
-#define TARGET uint32_t(cpu.cs16 + uint16_t(op->pc - cpu.cs16 + op->d))
+#define TARGET op->target
 #define CARRYIN(o) (o == OPADC || o == OPSBB)
 
     GO(PCX);
 slowtop:
     {
         Block *b;
-        if (tier.off || !(b = blockat(PCX)))
+        if (PCX >= cpu.fastend || tier.off || !(b = blockat(PCX)))
             return;
         ENTER(b);
     }

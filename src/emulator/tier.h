@@ -15,15 +15,16 @@
 struct Op {
     const void *h;
     uint32_t pc;                // position of the next instruction
+    uint32_t target;            // a relative transfer's destination
+    uint32_t bstart;            // the block's bytes, for a store into them
     uint16_t d;                 // displacement; a branch's distance
     uint16_t imm;               // immediate
-    uint16_t len;               // length of the instruction
     uint16_t rest;              // instructions of the block after this op
+    uint8_t len;                // length of the instruction
+    uint8_t blen;
     uint8_t base, index;        // memory: base and index; register form: r/m in base
     uint8_t reg;                // the reg operand
     uint8_t spare;
-    uint32_t bstart;            // the block's bytes, for a store into them
-    uint16_t blen;
 };
 static_assert(sizeof(Op) == 32);
 
@@ -33,9 +34,11 @@ static_assert(sizeof(Op) == 32);
 // holds them, so that a program that writes into its own code, or a host
 // that plants a breakpoint, gets the new instructions.
 struct Block {
-    uint32_t start, len;        // its bytes: at most MAXBYTES
+    uint32_t start;
+    uint16_t len;               // its bytes: at most MAXBYTES
+    uint16_t count;             // instructions
     uint32_t last;              // position of its last instruction
-    uint32_t count;             // instructions
+    uint32_t cs16;              // the code segment its branch targets lie in
     uint64_t epoch;             // tier.epoch when its bytes were last compared
     uint64_t bytes[5];
     static constexpr uint32_t MAXBYTES = 40, MAXOPS = 16;
@@ -43,11 +46,13 @@ struct Block {
 };
 
 struct Tier {
-    // For each position below 1 MB: 0 (nothing decoded yet), NONE (the
+    // For each position: 0 (nothing decoded yet), NONE (the
     // instruction there is left to the interpreter), or the offset in the
     // arena of the block that starts there.
     static constexpr uint32_t NONE = ~0u;
-    uint32_t index[MEMSIZE];
+    // Transfers within a code segment that starts just below 1 MB reach
+    // beyond it: those positions have entries too, always 0.
+    uint32_t index[MEMSIZE + 0x10000];
     // The blocks; when it is full every block is forgotten.  (Pages of
     // these two that a program never reaches are never backed.)
     static constexpr uint32_t ARENASIZE = 4u << 20;
@@ -58,9 +63,9 @@ struct Tier {
     // register file after it (m + k for every k a store can reach): whether
     // a store of a byte or a word there may reach decoded bytes.  Every
     // store to such a granule, and every call out of the emulator (the
-    // host may write anywhere), starts a new epoch: a block entered in a
-    // later epoch than the one it was last compared in compares its bytes
-    // again.
+    // host may write anywhere), and every change of the code segment,
+    // starts a new epoch: a block entered in a later epoch than the one it
+    // was last compared in compares its bytes (and its code segment) again.
     uint8_t codemap[(offsetof(Cpu, r) + sizeof(Cpu::r)) / 16 + 1];
     uint64_t epoch;
     uint64_t remade;                    // blocks decoded again after a change
