@@ -194,6 +194,31 @@ TEST(Tier, HostChangesAndAShorterCodeRangeAreSeen)
     EXPECT_EQ(run.seen.err, "Code out of range 259\n");
 }
 
+// A near jump wraps within its code segment: the same bytes entered again
+// from another segment jump elsewhere.  The jump at 10100 goes to 1FF03 in
+// CS 1000 and to 0FF03 in CS 0FF0.
+TEST(Tier, AJumpEnteredFromAnotherCodeSegmentTakesThatSegmentsTarget)
+{
+    auto setup = [] {
+        machine({0xE9, 0x00, 0xFE});                        // jmp near -200h
+        const uint8_t far[] = {
+            0xFE, 0xC3,                                     // 1FF03 inc bl
+            0x80, 0xFB, 0x03,                               // cmp bl,3 (only when wrong)
+            0x73, 0x05,                                     // jae hlt
+            0xEA, 0x00, 0x02, 0xF0, 0x0F,                   // jmp far 0FF0:0200, that is 10100
+            0xF4,
+        };
+        std::copy(std::begin(far), std::end(far), cpu.m + 0x1FF03);
+        cpu.m[0x0FF03] = 0xB7;                              // mov bh,2
+        cpu.m[0x0FF04] = 0x02;
+        cpu.m[0x0FF05] = 0xF4;
+    };
+    Snapshot stepped, run;
+    ASSERT_TRUE(compare(setup, stepped, run));
+    EXPECT_SAME(stepped, run, "the jump in two code segments");
+    EXPECT_EQ(reg(BX), 0x0201);
+}
+
 // A program that rewrites its own code in every round makes the run give
 // up on blocks; it goes on in the interpreter.
 TEST(Tier, ConstantRewritingFallsBackToTheInterpreter)
