@@ -5,10 +5,10 @@
 // transfer of control, into Ops that name their handler and carry their
 // operands, and executes them one after the other.  The common instructions
 // have ops of their own (moves, the arithmetic families, INC, DEC, PUSH,
-// POP, the jumps, LOOP, CALL and RET near, and a compare with the jump after
-// it as one); the string instructions, the shifts and group 3 call the
-// interpreter's handler for them, and any other instruction the interpreter
-// itself.  The ops reuse the interpreter's operations (alu, inc, condition,
+// POP, the jumps, LOOP, CALL and RET near, the string instructions without
+// a prefix, and a compare with the jump after it as one); the shifts and
+// group 3 call the interpreter's handler for them, and any other
+// instruction the interpreter itself.  The ops reuse the interpreter's operations (alu, inc, condition,
 // push...), so that results and the flag record are the same; what differs
 // is only where the operands come from.
 //
@@ -86,8 +86,8 @@ enum Kind : uint16_t {
     LOOPNZ, LOOPZ, LOOPCX, JCXZ,
     JO, JNO, JB, JAE, JE, JNE, JBE, JA, JS, JNS, JL, JGE, JLE, JG,
     TESTRRW, TESTRRB, TESTRIW, TESTRIB,
-    // The interpreter's own handlers, called directly.
     MOVSB, MOVSW, CMPSB, CMPSW, STOSB, STOSW, LODSB, LODSW, SCASB, SCASW,
+    // The interpreter's own handlers, called directly.
     SHIFTB1, SHIFTW1, SHIFTBCL, SHIFTWCL, GROUP3B, GROUP3W,
     // A compare, INC or DEC and the conditional jump after it, as one.
     FUSED,                      // + first * 14 + condition (Fusing, JO..JG)
@@ -305,7 +305,7 @@ static uint32_t decodeone(uint32_t q, Op &op, bool *ends)
         *ends = true;
     }
     if (kind < 0) {
-        // The string instructions without a prefix, the shifts and group 3
+        // The string instructions without a prefix; the shifts and group 3
         // (TEST, NOT, NEG, MUL, IMUL, DIV, IDIV) by the interpreter's own
         // handlers; any other instruction by the interpreter.
         static const int direct[] = {
@@ -586,11 +586,6 @@ exit: LEAVE(op->pc);
         EARLY(PCX);                                                          \
     }
     BYINTERPRETER(interp, interpone(op->imm))
-    BYINTERPRETER(movsb, stringonce<0xA4>()) BYINTERPRETER(movsw, stringonce<0xA5>())
-    BYINTERPRETER(cmpsb, stringonce<0xA6>()) BYINTERPRETER(cmpsw, stringonce<0xA7>())
-    BYINTERPRETER(stosb, stringonce<0xAA>()) BYINTERPRETER(stosw, stringonce<0xAB>())
-    BYINTERPRETER(lodsb, stringonce<0xAC>()) BYINTERPRETER(lodsw, stringonce<0xAD>())
-    BYINTERPRETER(scasb, stringonce<0xAE>()) BYINTERPRETER(scasw, stringonce<0xAF>())
     BYINTERPRETER(shiftb1, shiftgroup<uint8_t>(0xD0, false))
     BYINTERPRETER(shiftw1, shiftgroup<uint16_t>(0xD1, false))
     BYINTERPRETER(shiftbcl, shiftgroup<uint8_t>(0xD2, true))
@@ -599,6 +594,54 @@ exit: LEAVE(op->pc);
     BYINTERPRETER(group3w, group3<uint16_t>(0xF7))
 #undef BYINTERPRETER
 nop: NEXTOP;
+
+    // The string instructions without a prefix: one step from DS:SI to
+    // ES:DI, which move by the width (backwards when DF is set).  A word is
+    // copied a byte at a time, as the interpreter copies it.
+#define STEP(w) uint16_t(cpu.dirf ? -(w) : (w))
+#define SOURCE (uint32_t(cpu.ds) * 16 + reg(SI))
+#define DESTINATION (uint32_t(cpu.es) * 16 + reg(DI))
+#define ADVANCE(k, w) setreg(k, uint16_t(reg(k) + STEP(w)))
+movsb: {
+    uint32_t a = DESTINATION;
+    cpu.m[a] = cpu.m[SOURCE];
+    ADVANCE(SI, 1); ADVANCE(DI, 1);
+    STORED(a, 1);
+}
+movsw: {
+    uint32_t a = DESTINATION, b = SOURCE;
+    cpu.m[a] = cpu.m[b];
+    cpu.m[a + 1] = cpu.m[b + 1];
+    ADVANCE(SI, 2); ADVANCE(DI, 2);
+    STORED(a, 2);
+}
+stosb: {
+    uint32_t a = DESTINATION;
+    cpu.m[a] = cpu.r[AL];
+    ADVANCE(DI, 1);
+    STORED(a, 1);
+}
+stosw: {
+    uint32_t a = DESTINATION;
+    putword(cpu.m + a, reg(AX));
+    ADVANCE(DI, 2);
+    STORED(a, 2);
+}
+lodsb: cpu.r[AL] = cpu.m[SOURCE]; ADVANCE(SI, 1); NEXTOP;
+lodsw: setreg(AX, word(cpu.m + SOURCE)); ADVANCE(SI, 2); NEXTOP;
+cmpsb: { uint8_t a = cpu.m[SOURCE], b = cpu.m[DESTINATION]; ADVANCE(SI, 1); ADVANCE(DI, 1); sub<uint8_t>(a, b); NEXTOP; }
+cmpsw: {
+    uint16_t a = word(cpu.m + SOURCE), b = word(cpu.m + DESTINATION);
+    ADVANCE(SI, 2); ADVANCE(DI, 2);
+    sub<uint16_t>(a, b);
+    NEXTOP;
+}
+scasb: sub<uint8_t>(cpu.r[AL], cpu.m[DESTINATION]); ADVANCE(DI, 1); NEXTOP;
+scasw: sub<uint16_t>(reg(AX), word(cpu.m + DESTINATION)); ADVANCE(DI, 2); NEXTOP;
+#undef ADVANCE
+#undef DESTINATION
+#undef SOURCE
+#undef STEP
 
 movrrw: putword(R(op->base), word(R(op->reg))); NEXTOP;
 movrrb: *R(op->base) = *R(op->reg); NEXTOP;

@@ -270,7 +270,7 @@ TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
         };
         int length = 3 + int(next() % 40);
         for (int k = 0; k < length; k++) {
-            unsigned pick = next() % 26;
+            unsigned pick = next() % 27;
             unsigned o = next() % 8;
             switch (pick) {
             case 0: case 1: case 2: code.push_back(uint8_t(o << 3 | next() % 4)); modrm(); break;
@@ -285,8 +285,9 @@ TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
             case 13: code.push_back(uint8_t(0x84 + next() % 2)); modrm(); break;
             case 14: code.push_back(uint8_t(0xA8 + next() % 2)); imm(2); break;
             case 15: code.push_back(0x8D); modrm(); break;
-            case 16: { static const uint8_t one[] = {0x90, 0x98, 0x99, 0xF8, 0xF9, 0xFC, 0xFD, 0x9C, 0x9D, 0xAA, 0xAB, 0xA4, 0x26, 0x2E, 0x36, 0x3E};
-                       code.push_back(one[next() % 16]); break; }
+            case 16: { static const uint8_t one[] = {0x90, 0x98, 0x99, 0xF8, 0xF9, 0xFC, 0xFD, 0x9C, 0x9D, 0x26, 0x2E, 0x36, 0x3E,
+                                                     0xA4, 0xA5, 0xA6, 0xA7, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
+                       code.push_back(one[next() % 23]); break; }
             case 17: case 18: code.push_back(uint8_t(0x70 + next() % 16)); code.push_back(uint8_t(int8_t(next() % 20 - 4))); break;
             case 19: code.push_back(uint8_t(0xE0 + next() % 4)); code.push_back(uint8_t(int8_t(next() % 20 - 8))); break;
             case 20: code.push_back(0xE8); code.push_back(uint8_t(next() % 12)); code.push_back(0); break;
@@ -302,6 +303,13 @@ TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
                                          uint8_t(0x70 + next() % 16), uint8_t(next() % 8)});
                 break;
             }
+            case 24: {
+                // A short count, a repeated string instruction.
+                static const uint8_t strings[] = {0xA4, 0xA5, 0xA6, 0xA7, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
+                code.insert(code.end(), {0xB9, uint8_t(next() % 40), 0x00, uint8_t(next() % 2 ? 0xF3 : 0xF2),
+                                         strings[next() % 10]});
+                break;
+            }
             default: code.push_back(0xEB); code.push_back(uint8_t(int8_t(next() % 20 - 4))); break;
             }
         }
@@ -313,6 +321,11 @@ TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
         for (unsigned k : {BX, SI, DI, BP})
             if (next() % 4)
                 r[2 * k] = uint8_t(near()), r[2 * k + 1] = 0x01;
+        // Now and then a string's destination one byte after its source.
+        if (next() % 8 == 0) {
+            uint16_t di = uint16_t((r[2 * SI] | r[2 * SI + 1] << 8) + 1);
+            r[2 * DI] = uint8_t(di), r[2 * DI + 1] = uint8_t(di >> 8);
+        }
         bool datacode = next() % 3, stackcode = next() % 4 == 0;
         uint16_t flags = uint16_t(next()), sp = uint16_t(0x100 + code.size() + next() % 0x40);
         int op = int(next() % 14), valid = int(next() % 2);
