@@ -251,6 +251,120 @@ INSTANTIATE_TEST_SUITE_P(Strings, Family, ::testing::Values(
     Case{"override never changes the destination", "2E AA", "AL=11 DI=0005", "[ES:0005]=11"}),
     casename);
 
+// Repeated string instructions against a model that takes one element
+// after the other: stretches that wrap at the end of a segment or reach
+// beyond 1 MB, moves whose source and destination overlap or not, equal
+// runs that end in a difference, both directions.
+TEST_F(Machine, RepeatedStringsMatchOneElementAfterAnother)
+{
+    uint64_t seed = 0x2545F4914F6CDD1Du;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    auto pick = [&next](std::initializer_list<uint16_t> some) {
+        return next() % 3 ? *(some.begin() + next() % some.size()) : uint16_t(next());
+    };
+    std::vector<uint8_t> model(MEMSIZE);
+    for (int round = 0; round < 600; round++) {
+        SetUp();
+        uint8_t opcode = uint8_t(0xA4 + next() % 12);
+        if (opcode == 0xA8 || opcode == 0xA9)
+            opcode = 0xA4;
+        uint8_t prefix = next() % 2 ? 0xF3 : 0xF2;
+        bool backwards = next() % 2;
+        uint16_t cx = next() % 3 == 0 ? uint16_t(next() % 0x3000) : uint16_t(next() % 40);
+        uint16_t ds = pick({0x0100, 0x1000, 0xF000, 0xFFF0, 0xFFFF});
+        uint16_t es = next() % 2 ? ds : pick({0x0100, 0x1000, 0xF000, 0xFFF0, 0xFFFF});
+        uint16_t si = pick({0x0000, 0x0001, 0x0010, 0xFFF0, 0xFFFE, 0xFFFF});
+        uint16_t di = next() % 3 ? uint16_t(si + next() % 9 - 4) : pick({0x0000, 0x0001, 0xFFFE, 0xFFFF});
+        uint16_t ax = uint16_t(next());
+        // Random bytes at both strings; the destination often a copy of the
+        // source with one byte changed, or AL all along, so that
+        // comparisons run far.
+        auto physical = [](uint16_t seg, uint32_t off) { return (uint32_t(seg) * 16 + off) % MEMSIZE; };
+        for (uint32_t k = 0; k < 0x10002; k += 8) {
+            uint64_t v = next(), w = next();
+            for (int j = 0; j < 8; j++) {
+                cpu.m[physical(ds, k + j)] = uint8_t(v >> 8 * j);
+                cpu.m[physical(es, k + j)] = uint8_t(w >> 8 * j);
+            }
+        }
+        unsigned fill = next() % 3;
+        for (uint32_t k = 0; k < 0x10002 && fill; k++)
+            cpu.m[physical(es, k)] = fill == 1 ? cpu.m[physical(ds, k)] : uint8_t(k & 1 ? ax >> 8 : ax);
+        cpu.m[physical(es, uint16_t(di + (backwards ? -1 : 1) * int(next() % 0x4000)))] ^= 0x20;
+        cpu.ds = ds;
+        cpu.es = es;
+        setreg(SI, si);
+        setreg(DI, di);
+        setreg(CX, cx);
+        setreg(AX, ax);
+        cpu.dirf = backwards;
+        gocs(0x5000, 0);
+        cpu.m[0x50000] = prefix;
+        cpu.m[0x50001] = opcode;
+        std::copy(cpu.m, cpu.m + MEMSIZE, model.begin());
+
+        // The model.
+        int width = (opcode & 1) + 1, step = backwards ? -width : width;
+        bool source = opcode < 0xAA || opcode == 0xAC || opcode == 0xAD;
+        bool destination = opcode != 0xAC && opcode != 0xAD;
+        bool compares = opcode == 0xA6 || opcode == 0xA7 || opcode >= 0xAE;
+        uint16_t msi = si, mdi = di, mcx = cx, max = ax;
+        uint32_t a = 0, b = 0;
+        auto get = [&](uint16_t seg, uint16_t off) {
+            uint32_t p = physical(seg, off);
+            return width == 1 ? model[p] : model[p] | model[(p + 1) % MEMSIZE] << 8;
+        };
+        auto put = [&](uint16_t seg, uint16_t off, uint32_t v) {
+            uint32_t p = physical(seg, off);
+            model[p] = uint8_t(v);
+            if (width == 2)
+                model[(p + 1) % MEMSIZE] = uint8_t(v >> 8);
+        };
+        while (mcx != 0) {
+            switch (opcode) {
+            case 0xA4: case 0xA5:
+                // A word a byte at a time.
+                for (int k = 0; k < width; k++)
+                    model[physical(es, mdi + k)] = model[physical(ds, msi + k)];
+                break;
+            case 0xA6: case 0xA7: a = get(ds, msi); b = get(es, mdi); break;
+            case 0xAA: case 0xAB: put(es, mdi, max); break;
+            case 0xAC: case 0xAD: max = uint16_t(width == 1 ? (max & 0xFF00) | get(ds, msi) : get(ds, msi)); break;
+            default: a = width == 1 ? max & 0xFF : max; b = get(es, mdi); break;
+            }
+            if (source)
+                msi = uint16_t(msi + step);
+            if (destination)
+                mdi = uint16_t(mdi + step);
+            mcx--;
+            if (compares && (a == b) == (prefix == 0xF2))
+                break;
+        }
+
+        run1();
+        std::string what = "round " + std::to_string(round);
+        ASSERT_TRUE(rec.messages.empty()) << what;
+        EXPECT_EQ(reg(SI), msi) << what;
+        EXPECT_EQ(reg(DI), mdi) << what;
+        EXPECT_EQ(reg(CX), mcx) << what;
+        EXPECT_EQ(reg(AX), max) << what;
+        ASSERT_TRUE(std::equal(model.begin(), model.end(), cpu.m)) << what;
+        if (compares && cx != 0) {
+            uint32_t top = width == 1 ? 0x80 : 0x8000, d = (a - b) & (width == 1 ? 0xFF : 0xFFFF);
+            uint16_t f = flagword();
+            EXPECT_EQ(f & 1, a < b) << what;
+            EXPECT_EQ((f >> 6) & 1, a == b) << what;
+            EXPECT_EQ((f >> 7) & 1, (d & top) != 0) << what;
+            EXPECT_EQ((f >> 11) & 1, ((a ^ b) & (a ^ d) & top) != 0) << what;
+        }
+    }
+}
+
 // Conditional jumps: each condition with a flag setting that takes it and
 // one that does not.
 struct Jump {
