@@ -257,13 +257,7 @@ INSTANTIATE_TEST_SUITE_P(Strings, Family, ::testing::Values(
 // runs that end in a difference, both directions.
 TEST_F(Machine, RepeatedStringsMatchOneElementAfterAnother)
 {
-    uint64_t seed = 0x2545F4914F6CDD1Du;
-    auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    Random next{0x2545F4914F6CDD1Du};
     auto pick = [&next](std::initializer_list<uint16_t> some) {
         return next() % 3 ? *(some.begin() + next() % some.size()) : uint16_t(next());
     };

@@ -44,6 +44,19 @@ inline void installrecorders()
     hooks.finish = [](int) { rec.finishes++; };
 }
 
+// The random programs' and states' numbers: xorshift, so that each test
+// sees the same ones on every run.
+struct Random {
+    uint64_t seed;
+    uint64_t operator()()
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    }
+};
+
 // One named piece of state: a register, a flag or a memory byte or word.
 struct Field {
     enum Kind { WORD, BYTE, SEG, IPREG, FLAG, MEM } kind;

@@ -240,13 +240,7 @@ TEST(Tier, ConstantRewritingFallsBackToTheInterpreter)
 // the stepped machine does.
 TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
 {
-    uint64_t seed = 0x9E3779B97F4A7C15u;
-    auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
+    Random next{0x9E3779B97F4A7C15u};
     int compared = 0;
     for (int round = 0; round < 4000; round++) {
         // The program and the machine, made once and set up twice.
