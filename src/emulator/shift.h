@@ -140,7 +140,11 @@ template <typename T> inline void div(const Operands &a, bool sign)
         callout(interrupt, 0);
         return;
     }
-    int64_t q = dividend / divisor, rem = dividend % divisor;
+    // Every dividend and divisor fits 32 bits, and so does every quotient
+    // but that of -2**31 by -1.
+    int32_t n = int32_t(dividend), v = int32_t(divisor);
+    bool over = n == INT32_MIN && v == -1;
+    int64_t q = over ? -int64_t(n) : n / v, rem = over ? 0 : n % v;
     // Accepted quotients: 0..255, -128..127, 0..65535 and -32767..32767.
     int64_t lo = sign ? (sizeof(T) == 1 ? -128 : -32767) : 0;
     int64_t hi = sign ? range / 2 - 1 : range - 1;

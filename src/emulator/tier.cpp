@@ -92,7 +92,11 @@ enum Kind : uint16_t {
     // A compare, INC or DEC and the conditional jump after it, as one.
     FUSED,                      // + first * 14 + condition (Fusing, JO..JG)
     ALUREG = FUSED + 6 * 14,    // + (o * 2 + byte) * 2 + (RR or RI)
-    MEMKINDS = ALUREG + 32,
+    // Shifts and rotates of a register: + o * 4 + (by 1: 0, by CL: 2) + byte.
+    SHIFTREG = ALUREG + 32,
+    // MUL, IMUL, DIV and IDIV of a register: + (o - 4) * 2 + byte.
+    MULDIVREG = SHIFTREG + 32,
+    MEMKINDS = MULDIVREG + 8,
 };
 enum MemKind {
     MOVMRW, MOVMRB, MOVRMW, MOVRMB, MOVMIW, MOVMIB, LEA, TESTMRW, TESTMRB,
@@ -304,6 +308,18 @@ static uint32_t decodeone(uint32_t q, Op &op, bool *ends)
         len = opcode == 0xEB ? 2 : 3;
         *ends = true;
     }
+    if (kind < 0 && c[1] >= 0xC0 && ((opcode >= 0xD0 && opcode <= 0xD3) || opcode == 0xF6 || opcode == 0xF7)) {
+        // A register operand: shifts and rotates (not the spare /6), MUL,
+        // IMUL, DIV and IDIV.
+        bool byte = !(opcode & 1);
+        unsigned o = (c[1] >> 3) & 7;
+        if (opcode <= 0xD3 && o != 6)
+            kind = SHIFTREG + int(o) * 4 + (opcode >= 0xD2 ? 2 : 0) + byte;
+        else if (opcode >= 0xF6 && o >= 4)
+            kind = MULDIVREG + int(o - 4) * 2 + byte;
+        if (kind >= 0)
+            len = modrm(byte);
+    }
     if (kind < 0) {
         // The string instructions without a prefix; the shifts and group 3
         // (TEST, NOT, NEG, MUL, IMUL, DIV, IDIV) by the interpreter's own
@@ -454,6 +470,13 @@ template <int f> HOT uint32_t physof(const Op *op)
     return uint32_t(f == BASESS || f == BASEINDEXSS ? cpu.ss : cpu.ds) * 16 + eaof<f>(op);
 }
 
+// The register r/m operand of op, as the interpreter's handlers take it.
+template <typename T> HOT Operands regoperand(const Op *op)
+{
+    uint8_t *p = cpu.r + op->base;
+    return Operands{op->base, sizeof(T) == 1 ? uint16_t(*p) : word(p), 0, p, nullptr, false};
+}
+
 // Whether a store of a byte or a word at a may reach decoded bytes.
 HOT bool incode(uint32_t a) { return tier.codemap[a >> 4]; }
 
@@ -489,6 +512,12 @@ static void runblocks(bool init)
         CONDITIONS(incj), CONDITIONS(decj),
 #undef CONDITIONS
         ALUREGS(0), ALUREGS(1), ALUREGS(2), ALUREGS(3), ALUREGS(4), ALUREGS(5), ALUREGS(6), ALUREGS(7),
+#define SHIFTREGS(o) &&sh##o##w1, &&sh##o##b1, &&sh##o##wcl, &&sh##o##bcl
+        SHIFTREGS(0), SHIFTREGS(1), SHIFTREGS(2), SHIFTREGS(3), SHIFTREGS(4), SHIFTREGS(5),
+        &&interp, &&interp, &&interp, &&interp,       // /6 is spare: never decoded as one
+        SHIFTREGS(7),
+#undef SHIFTREGS
+        &&mulw, &&mulb, &&imulw, &&imulb, &&divw, &&divb, &&idivw, &&idivb,
         MEMLABELS(DIRECT), MEMLABELS(BASE), MEMLABELS(BASESS), MEMLABELS(BASEINDEX), MEMLABELS(BASEINDEXSS),
     };
 #undef MEMLABELS
@@ -797,6 +826,36 @@ testrib: logic<uint8_t>(uint8_t(*R(op->base) & op->imm)); NEXTOP;
     }
     ALUREG(0) ALUREG(1) ALUREG(2) ALUREG(3) ALUREG(4) ALUREG(5) ALUREG(6) ALUREG(7)
 #undef ALUREG
+
+    // Shifts and rotates of a register by 1 or by CL.  Reading the flags
+    // may evaluate the start record, which can end the run.
+#define SHIFTREG(o)                                                          \
+    sh##o##w1: shift<uint16_t, o>(regoperand<uint16_t>(op), false); EVALUATED; NEXTOP; \
+    sh##o##b1: shift<uint8_t, o>(regoperand<uint8_t>(op), false); EVALUATED; NEXTOP; \
+    sh##o##wcl: shift<uint16_t, o>(regoperand<uint16_t>(op), true); EVALUATED; NEXTOP; \
+    sh##o##bcl: shift<uint8_t, o>(regoperand<uint8_t>(op), true); EVALUATED; NEXTOP;
+    SHIFTREG(0) SHIFTREG(1) SHIFTREG(2) SHIFTREG(3) SHIFTREG(4) SHIFTREG(5) SHIFTREG(7)
+#undef SHIFTREG
+
+mulw: mul<uint16_t>(regoperand<uint16_t>(op), false); NEXTOP;
+mulb: mul<uint8_t>(regoperand<uint8_t>(op), false); NEXTOP;
+imulw: mul<uint16_t>(regoperand<uint16_t>(op), true); NEXTOP;
+imulb: mul<uint8_t>(regoperand<uint8_t>(op), true); NEXTOP;
+    // A division error is reported from the end of the instruction, as by
+    // the interpreter; the block goes on only if nothing was called.
+#define DIVREG(label, T, sign)                                               \
+    label: {                                                                 \
+        uint64_t epoch = tier.epoch;                                         \
+        uint32_t end = cpu.fastend;                                          \
+        PCX = op->pc;                                                        \
+        div<T>(regoperand<T>(op), sign);                                     \
+        if (tier.epoch == epoch && cpu.fastend == end)                       \
+            NEXTOP;                                                          \
+        EARLY(PCX);                                                          \
+    }
+    DIVREG(divw, uint16_t, false) DIVREG(divb, uint8_t, false)
+    DIVREG(idivw, uint16_t, true) DIVREG(idivb, uint8_t, true)
+#undef DIVREG
 
     // The same with a memory operand: memory and register (memory the first
     // operand and the destination), register and memory, memory and
