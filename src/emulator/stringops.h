@@ -84,7 +84,9 @@ template <int opcode> HOT void strings(bool repeated, uint8_t stopat)
             k = n;
         }
         while (k < n) {
-            uint8_t *src = cpu.m + s, *dst = cpu.m + d;
+            // Only the operands the instruction has: the other offset may
+            // have stepped below 0.
+            uint8_t *src = source ? cpu.m + s : nullptr, *dst = destination ? cpu.m + d : nullptr;
             switch (opcode) {
             case 0xA4: *dst = *src; noted(dst); break;
             case 0xA5: xstore(dst, src); break;

@@ -270,8 +270,8 @@ TEST_F(Machine, RepeatedStringsMatchOneElementAfterAnother)
         uint8_t prefix = next() % 2 ? 0xF3 : 0xF2;
         bool backwards = next() % 2;
         uint16_t cx = next() % 3 == 0 ? uint16_t(next() % 0x3000) : uint16_t(next() % 40);
-        uint16_t ds = pick({0x0100, 0x1000, 0xF000, 0xFFF0, 0xFFFF});
-        uint16_t es = next() % 2 ? ds : pick({0x0100, 0x1000, 0xF000, 0xFFF0, 0xFFFF});
+        uint16_t ds = pick({0x0000, 0x0100, 0x1000, 0xF000, 0xFFF0, 0xFFFF});
+        uint16_t es = next() % 2 ? ds : pick({0x0000, 0x0100, 0x1000, 0xF000, 0xFFF0, 0xFFFF});
         uint16_t si = pick({0x0000, 0x0001, 0x0010, 0xFFF0, 0xFFFE, 0xFFFF});
         uint16_t di = next() % 3 ? uint16_t(si + next() % 9 - 4) : pick({0x0000, 0x0001, 0xFFFE, 0xFFFF});
         uint16_t ax = uint16_t(next());
