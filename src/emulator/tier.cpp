@@ -116,8 +116,12 @@ constexpr int alumem(unsigned o, bool byte, AluForm f, int form)
 }
 constexpr int KINDS = MEMKINDS + int(MEMKINDCOUNT) * int(MEMFORMS);
 
+// The runner comes in two instances, for the simulator's run and for the
+// tracer's; the ops name labels of one of them.  `labels` is the table of
+// the instance in use, and a change of instance forgets every block.
+static const void *const *labelsfor[2];
 static const void *const *labels;
-static void runblocks(bool init);
+template <bool tracing> static void runblocks(bool init);
 
 // The operands of ModR/M value v: a register r/m operand in base, a memory
 // one as base, index and displacement (read at q).  Returns the form of the
@@ -484,11 +488,18 @@ void tierrun(bool tracing)
 {
     if (tier.off)
         return;
-    tier.tracing = tracing;
-    runblocks(false);
+    if (tracing != tier.tracing || !labels) {
+        tierclear();
+        tier.tracing = tracing;
+        labels = labelsfor[tracing];
+    }
+    if (tracing)
+        runblocks<true>(false);
+    else
+        runblocks<false>(false);
 }
 
-static void runblocks(bool init)
+template <bool tracing> static void runblocks(bool init)
 {
     // The label table, in the order of the kinds.
 #define ALUREGS(o) &&rr##o##w, &&ri##o##w, &&rr##o##b, &&ri##o##b
@@ -525,7 +536,7 @@ static void runblocks(bool init)
 #undef ALUREGS
     static_assert(sizeof table / sizeof table[0] == KINDS);
     if (init) {
-        labels = table;
+        labelsfor[tracing] = table;
         return;
     }
     const Op *op;
@@ -557,7 +568,7 @@ static void runblocks(bool init)
     // run (EARLY).
 #define ENTER(b)                                                             \
     do {                                                                     \
-        if (tier.tracing) {                                                  \
+        if (tracing) {                                                       \
             if (cpu.tick < int32_t((b)->count))                              \
                 return;                                                      \
             cpu.tick -= (b)->count;                                          \
@@ -695,7 +706,7 @@ jmp: LEAVE(TARGET);
     // anything else, with pcx after the opcode.
 #define FOLLOW(how)                                                          \
     do {                                                                     \
-        if (tier.tracing) {                                                  \
+        if (tracing) {                                                       \
             PCX = op->pc - op->len + 1;                                      \
             follow(how);                                                     \
         }                                                                    \
@@ -927,5 +938,9 @@ imulb: mul<uint8_t>(regoperand<uint8_t>(op), true); NEXTOP;
 #undef ALUMEM
 }
 
-// The label table is taken from the runner once, before anything decodes.
-[[gnu::constructor]] static void tierlabels() { runblocks(true); }
+// The label tables are taken from the runners once, before anything decodes.
+[[gnu::constructor]] static void tierlabels()
+{
+    runblocks<false>(true);
+    runblocks<true>(true);
+}

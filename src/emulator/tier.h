@@ -70,7 +70,7 @@ struct Tier {
     uint64_t epoch;
     uint64_t remade;                    // blocks decoded again after a change
     bool off;                           // given up on: the program rewrites its code
-    bool tracing;                       // the tracer's run: counted down, calls followed
+    bool tracing;                       // the blocks are the tracer's: counted down, calls followed
 };
 
 extern Tier tier;

@@ -219,6 +219,28 @@ TEST(Tier, AJumpEnteredFromAnotherCodeSegmentTakesThatSegmentsTarget)
     EXPECT_EQ(reg(BX), 0x0201);
 }
 
+// The simulator's run and the tracer's run (which counts its instructions
+// down and hears of calls) take turns on the same code: each uses blocks
+// of its own kind.
+TEST(Tier, TheSimulatorsAndTheTracersRunsTakeTurns)
+{
+    machine({0xB9, 0x64, 0x00,              // mov cx,100
+             0xE8, 0x03, 0x00,              // L: call R
+             0xE2, 0xFB,                    // loop L
+             0xF4,
+             0x40,                          // R: inc ax
+             0xC3});                        // ret
+    for (int round = 1; round <= 4; round++) {
+        cpu.traceflag = round % 2 == 0;
+        cpu.instrcount = 1000000;
+        cpu.finished = 0;
+        gocs(0x1000, 0x100);
+        interp();
+        EXPECT_EQ(reg(AX), 100 * round) << round;
+        EXPECT_EQ(rec.depth.size(), size_t(round / 2 * 200)) << round << ": calls and returns heard";
+    }
+}
+
 // A program that rewrites its own code in every round makes the run give
 // up on blocks; it goes on in the interpreter.
 TEST(Tier, ConstantRewritingFallsBackToTheInterpreter)
