@@ -37,11 +37,23 @@ void cpuunshare()
         mapped = mapimage(true);
 }
 
+void clearimage(size_t n)
+{
+    // Whole pages of the shared image are given back to the system, which
+    // hands out zeroed ones when they are next touched: a run touches only
+    // the pages its program uses, and clearing costs no writes.  The tail
+    // shows the same pages.
+    size_t pages = mapped ? n / 4096 * 4096 : 0;
+    if (pages && madvise(cpu.m, pages, MADV_REMOVE) != 0)
+        pages = 0;
+    std::memset(cpu.m + pages, 0, n - pages);
+}
+
 void cpureset()
 {
     if (!mapped)
         mapped = mapimage(false);
-    std::memset(cpu.m, 0, MEMSIZE);
+    clearimage(MEMSIZE);
     if (!mapped)
         std::memset(cpu.m + MEMSIZE, 0, MIRRORSIZE);
     std::memset(reinterpret_cast<char *>(&cpu) + offsetof(Cpu, r), 0, sizeof(Cpu) - offsetof(Cpu, r));

@@ -112,6 +112,9 @@ extern Cpu cpu;
 // to the start values of a run that has not loaded anything yet.
 void cpureset();
 
+// Clears the first n bytes of the memory image.
+void clearimage(size_t n);
+
 // Gives this process a memory image of its own (the image is shared memory
 // so that its tail can alias its start); a child made by fork calls it.
 void cpuunshare();

@@ -28,6 +28,24 @@ TEST_F(Cycle, MemoryBeyondOneMegabyteIsTheStartOfMemory)
     EXPECT_EQ(cpu.m[uint16_t(high - 0x10)], 0xCD);
 }
 
+// Clearing gives whole pages back and writes zeros over the rest; the tail
+// beyond 1 MB still shows the start of memory afterwards.
+TEST_F(Cycle, ClearingEmptiesTheImageAndKeepsItsTail)
+{
+    volatile uint32_t some[] = {0, 5, 0x1FFF, 0x2000, 0x2344, 0x2345, MEMSIZE - 1};
+    for (uint32_t p : some)
+        cpu.m[p] = 0x77;
+    clearimage(0x2345);
+    for (uint32_t p : some)
+        EXPECT_EQ(cpu.m[p], p < 0x2345 ? 0 : 0x77) << std::hex << p;
+    cpureset();
+    for (uint32_t p : some)
+        EXPECT_EQ(cpu.m[p], 0) << std::hex << p;
+    volatile uint32_t low = 7;
+    cpu.m[low] = 0x5A;
+    EXPECT_EQ(*at(0xFFFF, uint16_t(low + 0x10)), 0x5A);
+}
+
 // The table of reported opcodes and group forms: the message, and where the
 // next instruction starts.  Group forms consume their ModR/M byte and its
 // displacement (here mod 2: two bytes) but no immediate.
