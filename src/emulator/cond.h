@@ -17,10 +17,11 @@ template <typename T> constexpr unsigned TOP = 1u << (BITS<T> - 1);
 // record then), 1 while the flag variables are current, and 2 while the
 // record of the last flag-setting instruction is not evaluated yet.  A
 // flag-setting instruction stores its record and sets CF, which costs it
-// little and spares INC, DEC, ADC and SBB (which take CF in) an evaluation;
-// ZF, SF and OF are evaluated when something reads them.  Whatever may look from outside an instruction
-// sees them current: step() and interp() end with settle(), and so does
-// every call out of the emulator.
+// little and spares INC, DEC, ADC and SBB (which take CF in) an
+// evaluation; ZF, SF and OF are evaluated when something reads them.
+// Whatever may look from outside an instruction sees them current: step()
+// and interp() end with settle(), and so does every call out of the
+// emulator.
 constexpr int CCPENDING = 2;
 
 // Stores the record of a flag-setting operation.  The carry taken in is

@@ -6,11 +6,12 @@
 // operands, and executes them one after the other.  The common instructions
 // have ops of their own (moves, the arithmetic families, INC, DEC, PUSH,
 // POP, the jumps, LOOP, CALL and RET near, the string instructions without
-// a prefix, and a compare with the jump after it as one); the shifts and
-// group 3 call the interpreter's handler for them, and any other
-// instruction the interpreter itself.  The ops reuse the interpreter's operations (alu, inc, condition,
-// push...), so that results and the flag record are the same; what differs
-// is only where the operands come from.
+// a prefix, shifts, MUL and DIV of a register, and a compare with the jump
+// after it as one); the shifts and group 3 with other operands call the
+// interpreter's handler for them, and any other instruction the
+// interpreter itself.  The ops reuse the interpreter's operations (alu,
+// inc, condition, push, shift, div...), so that results and the flag
+// record are the same; what differs is only where the operands come from.
 //
 // A block is used only while memory holds the bytes it was made from, and
 // while the instructions in it lie below fastend.  Every store notes whether
@@ -325,9 +326,10 @@ static uint32_t decodeone(uint32_t q, Op &op, bool *ends)
             len = modrm(byte);
     }
     if (kind < 0) {
-        // The string instructions without a prefix; the shifts and group 3
-        // (TEST, NOT, NEG, MUL, IMUL, DIV, IDIV) by the interpreter's own
-        // handlers; any other instruction by the interpreter.
+        // The string instructions without a prefix by ops of their own;
+        // the other shifts and group 3 (TEST, NOT, NEG, MUL, IMUL, DIV,
+        // IDIV) by the interpreter's own handlers; any other instruction by
+        // the interpreter.
         static const int direct[] = {
             MOVSB, MOVSW, CMPSB, CMPSW, -1, -1, STOSB, STOSW, LODSB, LODSW, SCASB, SCASW,   // A4-AF
             SHIFTB1, SHIFTW1, SHIFTBCL, SHIFTWCL,                                           // D0-D3
@@ -669,7 +671,12 @@ stosw: {
 }
 lodsb: cpu.r[AL] = cpu.m[SOURCE]; ADVANCE(SI, 1); NEXTOP;
 lodsw: setreg(AX, word(cpu.m + SOURCE)); ADVANCE(SI, 2); NEXTOP;
-cmpsb: { uint8_t a = cpu.m[SOURCE], b = cpu.m[DESTINATION]; ADVANCE(SI, 1); ADVANCE(DI, 1); sub<uint8_t>(a, b); NEXTOP; }
+cmpsb: {
+    uint8_t a = cpu.m[SOURCE], b = cpu.m[DESTINATION];
+    ADVANCE(SI, 1); ADVANCE(DI, 1);
+    sub<uint8_t>(a, b);
+    NEXTOP;
+}
 cmpsw: {
     uint16_t a = word(cpu.m + SOURCE), b = word(cpu.m + DESTINATION);
     ADVANCE(SI, 2); ADVANCE(DI, 2);
