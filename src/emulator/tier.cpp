@@ -415,8 +415,10 @@ static Block *translate(uint32_t p)
     b->epoch = tier.epoch;
     // The granules of its bytes, and of the byte before them (a word stored
     // there reaches the first; before position 0 it is the last byte below
-    // 1 MB), below 1 MB and in the tail beyond it.
+    // 1 MB), below 1 MB and in the tail beyond it.  The last bytes of a
+    // block at the top of memory lie in the tail: they are those at 0 on.
     auto mark = [](uint32_t g) {
+        g %= MEMSIZE / 16;
         tier.codemap[g] = 1;
         if (g < MIRRORSIZE / 16)
             tier.codemap[g + MEMSIZE / 16] = 1;
@@ -456,8 +458,9 @@ static Block *translate(uint32_t p)
 }
 
 // Whether a store at physical address a reaches the bytes of op's block
-// (a position beyond 1 MB is taken as the one it wraps to).
-HOT bool inblock(const Op *op, uint32_t a) { return ((a & (MEMSIZE - 1)) - op->bstart) < op->blen; }
+// (positions beyond 1 MB, the store's or the block's, are taken as those
+// they wrap to).
+HOT bool inblock(const Op *op, uint32_t a) { return ((a - op->bstart) & (MEMSIZE - 1)) < op->blen; }
 HOT bool inblockw(const Op *op, uint32_t a) { return inblock(op, a) || inblock(op, a + 1); }
 
 // The offset of the memory operand of op, in address form f, and its

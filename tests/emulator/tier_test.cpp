@@ -140,6 +140,40 @@ TEST(Tier, ProgramsThatRewriteTheirCodeSeeTheNewBytes)
              cpu.ds = 0xFFFF;
              setreg(CX, 2);
          }},
+        // Code at the top of memory: an instruction whose last byte lies
+        // beyond 1 MB, that is at position 0.
+        {"a store at position 0 into a block of an earlier round at the top of memory",
+         {0xB9, 0x02, 0x00,                 // FFFF0 mov cx,2
+          0xEB, 0x08,                       // FFFF3 jmp short L
+          0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90,
+          0x90,                             // FFFFD L: nop
+          0xE9, 0x1F},                      // FFFFE jmp near 0020, then 0120: its last byte is at 0
+         BX, 0x0022,
+         [] {
+             std::copy(cpu.m + 0x10100, cpu.m + 0x10110, cpu.m + 0xFFFF0);
+             cpu.m[0] = 0x00;
+             const uint8_t first[] = {0xC6, 0x06, 0x00, 0x00, 0x01,     // F0020 mov byte [0],1
+                                      0xE2, 0xD6,                       // loop L
+                                      0xF4};
+             std::copy(std::begin(first), std::end(first), cpu.m + 0xF0020);
+             const uint8_t second[] = {0xB3, 0x22, 0xF4};               // F0120 mov bl,22h; hlt
+             std::copy(std::begin(second), std::end(second), cpu.m + 0xF0120);
+             cpu.ds = 0;
+             gocs(0xF000, 0xFFF0);
+         }},
+        {"a store at position 0 into the next instruction, at the top of memory",
+         {0xC6, 0x06, 0x00, 0x00, 0x01,     // FFFF9 mov byte [0],1
+          0xE9, 0x1F},                      // FFFFE jmp near 0120 (0020 before the store)
+         BX, 0x0022,
+         [] {
+             std::copy(cpu.m + 0x10100, cpu.m + 0x10107, cpu.m + 0xFFFF9);
+             cpu.m[0] = 0x00;
+             const uint8_t second[] = {0xB3, 0x22, 0xF4};               // F0120 mov bl,22h; hlt
+             std::copy(std::begin(second), std::end(second), cpu.m + 0xF0120);
+             cpu.m[0xF0020] = 0xF4;
+             cpu.ds = 0;
+             gocs(0xF000, 0xFFF9);
+         }},
         {"a word stored over its own immediate",
          {0xC7, 0x06, 0x05, 0x01, 0x90, 0x12,   // mov word [105],1290: from its own high byte on,
           0x90,                             // a byte at a time: 90 at 105, then that 90 at 106
