@@ -37,27 +37,20 @@ void cpuunshare()
         mapped = mapimage(true);
 }
 
-void clearimage(size_t n)
-{
-    // Whole pages of the shared image are given back to the system, which
-    // hands out zeroed ones when they are next touched: a run touches only
-    // the pages its program uses, and clearing costs no writes.  The tail
-    // shows the same pages.
-    size_t pages = mapped ? n / 4096 * 4096 : 0;
-    if (pages && madvise(cpu.m, pages, MADV_REMOVE) != 0)
-        pages = 0;
-    std::memset(cpu.m + pages, 0, n - pages);
-}
-
 void cpureset()
 {
+    // A new mapping is all zeros, and a start then touches only the pages
+    // its program uses.
+    bool fresh = false;
     if (!mapped)
-        mapped = mapimage(false);
-    clearimage(MEMSIZE);
+        fresh = mapped = mapimage(false);
+    if (!fresh)
+        std::memset(cpu.m, 0, MEMSIZE);
     if (!mapped)
         std::memset(cpu.m + MEMSIZE, 0, MIRRORSIZE);
     std::memset(reinterpret_cast<char *>(&cpu) + offsetof(Cpu, r), 0, sizeof(Cpu) - offsetof(Cpu, r));
     cpu.mask = 0xFF;
+    cpu.blank = true;
     tierclear();
 }
 

@@ -70,6 +70,10 @@ struct Cpu {
     uint8_t finished;
     int status;
 
+    // The image holds nothing but zeros: from a reset until a run or a
+    // load may have written it.  A load needs not clear it then.
+    bool blank;
+
     // While pcx is below fastend, a pass of the cycle needs none of its
     // checks: the fetch position needs no wrap at 1 MB, the opcode lies
     // inside the code range, no override is in force, the tracer is not to
@@ -111,9 +115,6 @@ extern Cpu cpu;
 // Clears the whole machine (memory, registers, flags, record, run control)
 // to the start values of a run that has not loaded anything yet.
 void cpureset();
-
-// Clears the first n bytes of the memory image.
-void clearimage(size_t n);
 
 // Gives this process a memory image of its own (the image is shared memory
 // so that its tail can alias its start); a child made by fork calls it.

@@ -429,6 +429,7 @@ static void closecalls() { cpu.callroom = 0; }
 void step()
 {
     uint64_t caller = pcxenter();
+    cpu.blank = false;
     closecalls();
     cycle<true>();
     settle();
@@ -492,6 +493,7 @@ void interpone(int opcode) { execute<false>(opcode); }
 void interp()
 {
     uint64_t caller = pcxenter();
+    cpu.blank = false;
     tierwritten();                      // the host may have changed memory
     closecalls();
     cpu.mask = 0xFF;

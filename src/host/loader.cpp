@@ -400,7 +400,9 @@ static void apply(int nargs, const char *const *args, int argsize)
     memset(loader.inbuf, 0, 1024);
     int16_t sp = int16_t(reg(SP));
     size_t clear = sp > 0 ? size_t(sp) : MEMSIZE;
-    clearimage(clear);
+    if (!cpu.blank)
+        memset(cpu.m, 0, clear);
+    cpu.blank = false;
 
     if (cpu.traceflag) {
         std::swap(st.L, loader.L);

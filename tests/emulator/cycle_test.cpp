@@ -28,16 +28,13 @@ TEST_F(Cycle, MemoryBeyondOneMegabyteIsTheStartOfMemory)
     EXPECT_EQ(cpu.m[uint16_t(high - 0x10)], 0xCD);
 }
 
-// Clearing gives whole pages back and writes zeros over the rest; the tail
-// beyond 1 MB still shows the start of memory afterwards.
-TEST_F(Cycle, ClearingEmptiesTheImageAndKeepsItsTail)
+// A reset clears the image (the first one maps it anew); the tail beyond
+// 1 MB still shows the start of memory afterwards.
+TEST_F(Cycle, ResetEmptiesTheImageAndKeepsItsTail)
 {
-    volatile uint32_t some[] = {0, 5, 0x1FFF, 0x2000, 0x2344, 0x2345, MEMSIZE - 1};
+    volatile uint32_t some[] = {0, 5, 0x1FFF, 0x2000, MEMSIZE - 1};
     for (uint32_t p : some)
         cpu.m[p] = 0x77;
-    clearimage(0x2345);
-    for (uint32_t p : some)
-        EXPECT_EQ(cpu.m[p], p < 0x2345 ? 0 : 0x77) << std::hex << p;
     cpureset();
     for (uint32_t p : some)
         EXPECT_EQ(cpu.m[p], 0) << std::hex << p;
