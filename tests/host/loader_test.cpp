@@ -54,6 +54,19 @@ TEST_F(Load, PlacesSectionsAndSegments)
     EXPECT_EQ(0x7FF8, loader.maxsp);
 }
 
+// A second load clears what was below the first program's stack; the first
+// finds the image as a reset left it.
+TEST_F(Load, ASecondLoadClearsWhatTheFirstLeft)
+{
+    write(program(Code().hlt()));
+    EXPECT_EQ(0, run({"p"}));
+    cpu.m[0x300] = 0x55;
+    cpu.m[0x7000] = 0x66;
+    EXPECT_EQ(0, run({"p"}));
+    EXPECT_EQ(0, cpu.m[0x300]);
+    EXPECT_EQ(0, cpu.m[0x7000]);
+}
+
 TEST_F(Load, ArgumentsOnTheStack)
 {
     write(program(Code().hlt()));
