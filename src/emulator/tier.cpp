@@ -83,7 +83,7 @@ static bool unchanged(const Block *b)
 // of the five forms of an address (MemForm) in turn.
 enum Kind : uint16_t {
     EXIT, INTERP, NOP, MOVRRW, MOVRRB, MOVRIW, MOVRIB,
-    INCR, DECR, PUSHR, POPR, JMP, CALL, RET, RETN, CBWOP, CWDOP,
+    INCR, DECR, PUSHR, POPR, JMP, CALL, RET, RETN, CBWOP, CWDOP, PUSHCALL, POPRET,
     LOOPNZ, LOOPZ, LOOPCX, JCXZ,
     JO, JNO, JB, JAE, JE, JNE, JBE, JA, JS, JNS, JL, JGE, JLE, JG,
     TESTRRW, TESTRRB, TESTRIW, TESTRIB,
@@ -387,6 +387,21 @@ static Block *translate(uint32_t p)
             ends = true;
             count++;
         }
+        // PUSH before a near CALL and POP before RET: SP is read once for
+        // both.  (Not of SP itself, which the second would have to read.)
+        bool push = op.h == labels[PUSHR], pop = op.h == labels[POPR];
+        if ((push || pop) && op.reg != 2 * SP && !ends && q < cpu.fastend &&
+            next == (push ? 0xE8 : 0xC3) && q + (push ? 3 : 1) - p <= Block::MAXBYTES) {
+            op.h = labels[push ? PUSHCALL : POPRET];
+            op.len = push ? 3 : 1;      // the second's, as CALL and RET have it
+            if (push)
+                op.d = word(cpu.m + q + 1);
+            b->last = q;
+            q += op.len;
+            op.pc = q;
+            ends = true;
+            count++;
+        }
         through[n] = uint16_t(count);
         ops[n++] = op;
     }
@@ -516,7 +531,7 @@ template <bool tracing> static void runblocks(bool init)
     ALUMEMS(6, f), ALUMEMS(7, f)
     static const void *const table[] = {
         &&exit, &&interp, &&nop, &&movrrw, &&movrrb, &&movriw, &&movrib,
-        &&incr, &&decr, &&pushr, &&popr, &&jmp, &&call, &&ret, &&retn, &&cbwop, &&cwdop,
+        &&incr, &&decr, &&pushr, &&popr, &&jmp, &&call, &&ret, &&retn, &&cbwop, &&cwdop, &&pushcall, &&popret,
         &&loopnz, &&loopz, &&loopcx, &&jcxz,
         &&jo, &&jno, &&jb, &&jae, &&je, &&jne, &&jbe, &&ja, &&js, &&jns, &&jl, &&jge, &&jle, &&jg,
         &&testrrw, &&testrrb, &&testriw, &&testrib,
@@ -734,6 +749,44 @@ retn: {
     FOLLOW(-1);
     uint16_t o = pop();
     setreg(SP, uint16_t(reg(SP) + op->imm));
+    LEAVE(cpu.cs16 + o);
+}
+    // PUSH and CALL: a push into the block's own bytes (the CALL's) ends
+    // the block before the CALL, which then runs from its new bytes.
+pushcall: {
+    uint16_t v = word(R(op->reg));
+    uint16_t sp = uint16_t(reg(SP) - 2);
+    setreg(SP, sp);
+    uint32_t a = uint32_t(cpu.ss) * 16 + sp;
+    putword(cpu.m + a, v);
+    if (incode(a)) [[unlikely]] {
+        tierwritten();
+        if (inblockw(op, a)) {
+            if (tracing)
+                cpu.tick += 1;          // the CALL was counted with the block
+            EARLY(op->pc - op->len);
+        }
+    }
+    FOLLOW(1);
+    if (tracing)
+        sp = reg(SP);
+    sp = uint16_t(sp - 2);
+    setreg(SP, sp);
+    uint8_t *r = at(cpu.ss, sp);
+    putword(r, uint16_t(op->pc - cpu.cs16));
+    noted(r);
+    LEAVE(TARGET);
+}
+popret: {
+    uint16_t sp = reg(SP);
+    putword(R(op->reg), word(at(cpu.ss, sp)));
+    sp = uint16_t(sp + 2);
+    setreg(SP, sp);
+    FOLLOW(-1);
+    if (tracing)
+        sp = reg(SP);
+    uint16_t o = word(at(cpu.ss, sp));
+    setreg(SP, uint16_t(sp + 2));
     LEAVE(cpu.cs16 + o);
 }
 #undef FOLLOW

@@ -109,6 +109,18 @@ TEST(Tier, ProgramsThatRewriteTheirCodeSeeTheNewBytes)
              setreg(SP, 0x103);
              setreg(AX, 0x05B7);
          }},
+        {"a push into the CALL after it",
+         {0x50,                             // 100 push ax: 0002 over the CALL's distance
+          0xE8, 0x00, 0x00,                 // 101 call 104, which becomes call 106
+          0xF4, 0xF4,                       // 104
+          0xB3, 0x07,                       // 106 mov bl,7
+          0xF4},
+         BX, 0x0007,
+         [] {
+             cpu.ss = 0x1000;
+             setreg(SP, 0x104);
+             setreg(AX, 0x0002);
+         }},
         {"a store through the addresses beyond 1 MB that wrap to the code",
          {0xB9, 0x02, 0x00,                 // mov cx,2
           0xEB, 0x00,                       // jmp short L
@@ -181,16 +193,23 @@ TEST(Tier, ProgramsThatRewriteTheirCodeSeeTheNewBytes)
           0xF4},
          AX, 0x9090},
     };
-    for (const Rewrite &c : cases) {
-        Snapshot stepped, run;
-        auto setup = [&c] {
-            machine(c.code);
-            c.more();
-        };
-        ASSERT_TRUE(compare(setup, stepped, run)) << c.name;
-        EXPECT_SAME(stepped, run, c.name);
-        EXPECT_EQ(reg(c.reg), c.want) << c.name;
-    }
+    // Each in the simulator's run and in the tracer's, which counts the
+    // instructions down (a block that ends early gives back those it did
+    // not run) and hears of calls.
+    for (const Rewrite &c : cases)
+        for (int tracer : {0, 1}) {
+            Snapshot stepped, run;
+            auto setup = [&c, tracer] {
+                machine(c.code);
+                c.more();
+                cpu.traceflag = tracer;
+                cpu.instrcount = 100000;
+            };
+            std::string what = std::string(c.name) + (tracer ? ", tracer" : "");
+            ASSERT_TRUE(compare(setup, stepped, run)) << what;
+            EXPECT_SAME(stepped, run, what);
+            EXPECT_EQ(reg(c.reg), c.want) << what;
+        }
 }
 
 // Code the host changes between two runs (as the tracer plants a
@@ -320,7 +339,7 @@ TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
         };
         int length = 3 + int(next() % 40);
         for (int k = 0; k < length; k++) {
-            unsigned pick = next() % 27;
+            unsigned pick = next() % 28;
             unsigned o = next() % 8;
             switch (pick) {
             case 0: case 1: case 2: code.push_back(uint8_t(o << 3 | next() % 4)); modrm(); break;
@@ -353,6 +372,13 @@ TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
                                          uint8_t(0x70 + next() % 16), uint8_t(next() % 8)});
                 break;
             }
+            case 25:
+                // PUSH and CALL, POP and RET, of any register.
+                if (next() % 2)
+                    code.insert(code.end(), {uint8_t(0x50 + next() % 8), 0xE8, uint8_t(next() % 12), 0x00});
+                else
+                    code.insert(code.end(), {uint8_t(0x58 + next() % 8), 0xC3});
+                break;
             case 24: {
                 // A short count, a repeated string instruction.
                 static const uint8_t strings[] = {0xA4, 0xA5, 0xA6, 0xA7, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
