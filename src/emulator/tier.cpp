@@ -767,9 +767,10 @@ pushcall: {
             EARLY(op->pc - op->len);
         }
     }
+    uint64_t epoch = tier.epoch;
     FOLLOW(1);
-    if (tracing)
-        sp = reg(SP);
+    if (tracing && tier.epoch != epoch)
+        sp = reg(SP);                   // the tracer was called: it may have moved SP
     sp = uint16_t(sp - 2);
     setreg(SP, sp);
     uint8_t *r = at(cpu.ss, sp);
@@ -782,8 +783,9 @@ popret: {
     putword(R(op->reg), word(at(cpu.ss, sp)));
     sp = uint16_t(sp + 2);
     setreg(SP, sp);
+    uint64_t epoch = tier.epoch;
     FOLLOW(-1);
-    if (tracing)
+    if (tracing && tier.epoch != epoch)
         sp = reg(SP);
     uint16_t o = word(at(cpu.ss, sp));
     setreg(SP, uint16_t(sp + 2));
