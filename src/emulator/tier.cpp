@@ -29,7 +29,6 @@
 #include "cpu.h"
 #include "shift.h"
 #include "store.h"
-#include "stringops.h"
 
 Tier tier;
 
@@ -632,19 +631,21 @@ slowtop:
 
 exit: LEAVE(op->pc);
     // The interpreter executes the instruction from its opcode on, through
-    // the whole opcode map or by one handler of its.  The block goes on if
-    // it ended where the next op begins, stored nothing into decoded bytes,
-    // called nothing outside and left fastend as it was.
-#define BYINTERPRETER(label, call)                                           \
+    // the whole opcode map or by one handler of its (or, with pcx at the
+    // instruction's end, one operation of it: CALLED).  The block goes on
+    // if it ended where the next op begins, stored nothing into decoded
+    // bytes, called nothing outside and left fastend as it was.
+#define CALLED(label, from, call)                                            \
     label: {                                                                 \
         uint64_t epoch = tier.epoch;                                         \
         uint32_t end = cpu.fastend;                                          \
-        PCX = op->pc - op->len + 1;                                          \
+        PCX = (from);                                                        \
         call;                                                                \
         if (PCX == op->pc && tier.epoch == epoch && cpu.fastend == end)      \
             NEXTOP;                                                          \
         EARLY(PCX);                                                          \
     }
+#define BYINTERPRETER(label, call) CALLED(label, op->pc - op->len + 1, call)
     BYINTERPRETER(interp, interpone(op->imm))
     BYINTERPRETER(shiftb1, shiftgroup<uint8_t>(0xD0, false))
     BYINTERPRETER(shiftw1, shiftgroup<uint16_t>(0xD1, false))
@@ -918,20 +919,12 @@ mulb: mul<uint8_t>(regoperand<uint8_t>(op), false); NEXTOP;
 imulw: mul<uint16_t>(regoperand<uint16_t>(op), true); NEXTOP;
 imulb: mul<uint8_t>(regoperand<uint8_t>(op), true); NEXTOP;
     // A division error is reported from the end of the instruction, as by
-    // the interpreter; the block goes on only if nothing was called.
-#define DIVREG(label, T, sign)                                               \
-    label: {                                                                 \
-        uint64_t epoch = tier.epoch;                                         \
-        uint32_t end = cpu.fastend;                                          \
-        PCX = op->pc;                                                        \
-        div<T>(regoperand<T>(op), sign);                                     \
-        if (tier.epoch == epoch && cpu.fastend == end)                       \
-            NEXTOP;                                                          \
-        EARLY(PCX);                                                          \
-    }
-    DIVREG(divw, uint16_t, false) DIVREG(divb, uint8_t, false)
-    DIVREG(idivw, uint16_t, true) DIVREG(idivb, uint8_t, true)
-#undef DIVREG
+    // the interpreter.
+    CALLED(divw, op->pc, div<uint16_t>(regoperand<uint16_t>(op), false))
+    CALLED(divb, op->pc, div<uint8_t>(regoperand<uint8_t>(op), false))
+    CALLED(idivw, op->pc, div<uint16_t>(regoperand<uint16_t>(op), true))
+    CALLED(idivb, op->pc, div<uint8_t>(regoperand<uint8_t>(op), true))
+#undef CALLED
 
     // The same with a memory operand: memory and register (memory the first
     // operand and the destination), register and memory, memory and
