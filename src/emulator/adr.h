@@ -83,11 +83,11 @@ template <uint8_t v> HOT Address addressof()
     constexpr Modrm e = MODRM[v];
     uint16_t ea = 0;
     if constexpr (e.disp == 1) {
-        ea = uint16_t(int8_t(cpu.m[PCX]));
-        PCX += 1;
+        ea = uint16_t(int8_t(cpu.m[cpu.pcx]));
+        cpu.pcx += 1;
     } else if constexpr (e.disp == 2) {
-        ea = word(cpu.m + PCX);
-        PCX += 2;
+        ea = word(cpu.m + cpu.pcx);
+        cpu.pcx += 2;
     }
     if constexpr (e.basemask != 0)
         ea = uint16_t(ea + word(cpu.r + e.base));
@@ -124,7 +124,7 @@ template <uint8_t v> HOT Address addressof()
 template <typename T> HOT Operands decode()
 {
     constexpr bool wide = sizeof(T) == 2;
-    uint8_t v = cpu.m[PCX++];
+    uint8_t v = cpu.m[cpu.pcx++];
     const Modrm &e = MODRM[v];
     Operands o;
     o.memory = v < 0xC0;
@@ -147,4 +147,4 @@ HOT Operands by() { return decode<uint8_t>(); }
 
 // The reg field of the ModR/M byte at pcx, for group opcodes, read before
 // the decoder consumes it.
-HOT unsigned regfield() { return (cpu.m[PCX] >> 3) & 7; }
+HOT unsigned regfield() { return (cpu.m[cpu.pcx] >> 3) & 7; }

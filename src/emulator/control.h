@@ -9,49 +9,15 @@
 
 // The tracer follows every call, interrupt and return: it reads only the
 // registers then, so a waiting record stays waiting (the hook makes the
-// flags current itself before it reports).  Where the tracer has opened room
-// for them (callroom, cpu.h), the run holds calls without telling it, and a
-// return to the slot of the last held call takes that call back: a routine
-// called and left inside the room costs the tracer nothing.  The tracer
-// hears of the calls still held at its next hook.  The run goes on the fast
-// way unless the tracer wants to stop before the next instruction or the
-// run has ended (a return on a wrong stack).
-HOT void follow(int how)
+// flags current itself before it reports).
+HOT void depth(int how)
 {
-    uint16_t sp = reg(SP);
-    if (how > 0) {
-        if (cpu.calls < cpu.callroom) [[likely]] {
-            cpu.calllog[cpu.calls++] = {liveip(), uint16_t(sp - 2), int16_t(how)};
-            return;
-        }
-    } else if (cpu.calls > 0 && sp == cpu.calllog[cpu.calls - 1].slot) [[likely]] {
-        cpu.calls--;
-        return;
-    }
-    callout(hooks.procdepth, how, liveip(), sp);
-    if (cpu.stopvlag || cpu.finished)
-        cpu.fastend = 0;
-}
-
-[[gnu::noinline]] inline void followcall(int how) { follow(how); }
-
-// Who hears of a call or return.  The trace flag is set or clear for a
-// whole run: the simulator's fast passes have no tracer (NOONE), the
-// tracer's fast passes have it (TRACER), and a checked pass of either looks
-// at the flag (CHECK), out of line.
-enum Depth { NOONE, TRACER, CHECK };
-
-template <Depth who> HOT void depth(int how)
-{
-    if constexpr (who == TRACER)
-        follow(how);
-    else if constexpr (who == CHECK)
-        if (cpu.traceflag)
-            followcall(how);
+    if (cpu.traceflag)
+        callout(hooks.procdepth, how, ip(), reg(SP));
 }
 
 // A relative transfer by a displacement from the next instruction.
-HOT void jumpby(uint16_t d) { livegoip(uint16_t(liveip() + d)); }
+HOT void jumpby(uint16_t d) { goip(uint16_t(ip() + d)); }
 
 HOT void jshort(bool taken)
 {
@@ -123,74 +89,67 @@ template <int opcode> HOT void loop()
 }
 
 inline void jmpnear() { uint16_t d = fetchw(); jumpby(d); }                 // E9
-inline void jmpfar() { uint16_t o = fetchw(); livegocs(fetchw(), o); }      // EA
+inline void jmpfar() { uint16_t o = fetchw(); gocs(fetchw(), o); }      // EA
 
-template <Depth who>
 inline void callnear()                                                      // E8
 {
-    depth<who>(1);
+    depth(1);
     uint16_t d = fetchw();
-    push(liveip());
+    push(ip());
     jumpby(d);
 }
 
-template <Depth who>
 inline void callfar()                                                       // 9A
 {
     push(cpu.cs);
-    depth<who>(1);
+    depth(1);
     uint16_t o = fetchw(), s = fetchw();
-    push(liveip());
-    livegocs(s, o);
+    push(ip());
+    gocs(s, o);
 }
 
-template <Depth who>
 inline void ret(bool far, bool imm)                                         // C2, C3, CA, CB
 {
-    depth<who>(-1);
+    depth(-1);
     uint16_t n = imm ? fetchw() : 0;
     uint16_t o = pop();
     if (far) {
         uint16_t s = pop();
         setreg(SP, uint16_t(reg(SP) + n));
-        livegocs(s, o);
+        gocs(s, o);
     } else {
         setreg(SP, uint16_t(reg(SP) + n));
-        livegoip(o);
+        goip(o);
     }
 }
 
-template <Depth who>
 inline void iret()                                                          // CF
 {
-    depth<who>(-1);
+    depth(-1);
     uint16_t o = pop();
     uint16_t s = pop();
     setflagword(pop());
     cpu.ccvalid = 1;
-    livegocs(s, o);
+    gocs(s, o);
     if (cpu.intf)
         checkint();
 }
 
-template <Depth who>
 inline void int3()                                                          // CC
 {
-    depth<who>(1);
+    depth(1);
     callout(panic, "int 3 executed.");
 }
 
-template <Depth who>
 inline void intn()                                                          // CD
 {
-    depth<who>(1);
+    depth(1);
     callout(interrupt, fetchb());
 }
 
-template <Depth who>
 inline void into()                                                          // CE
 {
-    depth<who>(1);
+    depth(1);
     flagsnow();
     if (cpu.ovf)
         callout(interrupt, 4);
@@ -201,18 +160,18 @@ inline void into()                                                          // C
 // An indirect call is announced with its own length (opcode, ModR/M byte
 // and displacement) as the distance back to it, so that the tracer finds the
 // call's line also for CALL 2(BX) and CALL (table).
-template <Depth who> inline void callind(const Operands &a, int length)
+inline void callind(const Operands &a, int length)
 {
-    depth<who>(length);
-    push(liveip());
-    livegoip(a.EOP);
+    depth(length);
+    push(ip());
+    goip(a.EOP);
 }
-template <Depth who> inline void callfarind(const Operands &a, int length)
+inline void callfarind(const Operands &a, int length)
 {
     uint16_t s = farseg(a);
     push(cpu.cs);
-    depth<who>(length);
-    push(liveip());
-    livegocs(s, a.EOP);
+    depth(length);
+    push(ip());
+    gocs(s, a.EOP);
 }
-inline void jmpind(const Operands &a) { livegoip(a.EOP); }
+inline void jmpind(const Operands &a) { goip(a.EOP); }

@@ -32,22 +32,11 @@ void resethooks()
 
 static const bool hooksready = (resethooks(), true);
 
-void tellcalls()
-{
-    int n = cpu.calls;
-    cpu.calls = 0;
-    for (int i = 0; i < n; i++)
-        hooks.procdepth(cpu.calllog[i].how, cpu.calllog[i].ip, uint16_t(cpu.calllog[i].slot + 2));
-}
-
-// Every way out of the emulator passes cpu.fastend = 0: the run may have
-// ended, or the host may have changed the machine, so the next pass of the
-// cycle makes all its checks.  The host sees the flags current.
+// The host sees the flags current.
 
 void endrun(int status)
 {
     cpu.finished = 1;
-    cpu.fastend = 0;
     settle();
     cpu.status = status;
     hooks.finish(status);
@@ -56,7 +45,6 @@ void endrun(int status)
 // "%0X": upper-case hexadecimal without leading zeros.
 void interrupt(int n)
 {
-    cpu.fastend = 0;
     settle();
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "Interrupt %0X. Bad division?", n & 0xFF);
     hooks.erroutine();
@@ -64,7 +52,6 @@ void interrupt(int n)
 
 void notim(int opcode)
 {
-    cpu.fastend = 0;
     settle();
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "Instruction %0X not implemented", opcode & 0xFF);
     hooks.erroutine();
@@ -72,7 +59,6 @@ void notim(int opcode)
 
 void spare(int opcode)
 {
-    cpu.fastend = 0;
     settle();
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "8086 undefined instruction %0X", opcode & 0xFF);
     hooks.erroutine();
@@ -80,7 +66,6 @@ void spare(int opcode)
 
 void panic(const char *text)
 {
-    cpu.fastend = 0;
     settle();
     snprintf(cpu.errbuf, sizeof cpu.errbuf, "%s", text);
     hooks.erroutine();

@@ -9,7 +9,6 @@
 #include <cstddef>
 
 #include "cpu.h"
-#include "tier.h"
 
 struct Hooks {
     void (*dump)();                 // tracer stop: show the state, read commands
@@ -27,22 +26,13 @@ struct Hooks {
 
 extern Hooks hooks;
 
-// Tells the tracer of the calls the run holds (cpu.calllog), in order.
-void tellcalls();
-
 // Calls f(args) from inside the cycle: a hook, or a report that calls one.
-// The host sees the fetch position in cpu.pcx and may change it there, and
-// memory too.  The host hears of the calls the run still holds before
-// anything else.
-template <typename F, typename... A> HOT void callout(F f, A... args)
+// The host may have written memory, its first bytes too: the tail of the
+// image takes them again.
+template <typename F, typename... A> void callout(F f, A... args)
 {
-    pcxout();
-    if (cpu.calls) [[unlikely]]
-        tellcalls();
-    cpu.callroom = 0;
     f(args...);
-    tierwritten();
-    pcxin();
+    mirror();
 }
 
 // Installs the no-op hooks.

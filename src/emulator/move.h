@@ -27,14 +27,14 @@ inline void movrmseg(int opcode)
 
 // 8E: MOV segment register,r/m16.  Loading CS leaves the fetch position,
 // which may then lie below the new segment's start (out of its range): the
-// next pass goes through the checks.
+// next pass's code-range check reports it.
 inline void movsegrm(int opcode)
 {
     unsigned sr = regfield();
     Operands a = wd();
     switch (sr) {
     case 0: cpu.es = a.EOP; break;
-    case 1: loadcs(a.EOP); cpu.fastend = 0; break;
+    case 1: loadcs(a.EOP); break;
     case 2: setss(a.EOP); break;
     case 3: setds(a.EOP); break;
     default: callout(spare, opcode);
@@ -44,25 +44,15 @@ inline void movsegrm(int opcode)
 // A0-A3: AL or AX from and to a direct address in DS.
 inline void movaldir() { cpu.r[AL] = *at(cpu.ds, fetchw()); }
 inline void movaxdir() { setreg(AX, word(at(cpu.ds, fetchw()))); }
-inline void movdiral()
-{
-    uint8_t *p = at(cpu.ds, fetchw());
-    *p = cpu.r[AL];
-    noted(p);
-}
-inline void movdirax()
-{
-    uint8_t *p = at(cpu.ds, fetchw());
-    putword(p, reg(AX));
-    noted(p);
-}
+inline void movdiral() { mstoreb(at(cpu.ds, fetchw()), cpu.r[AL]); }
+inline void movdirax() { mstorew(at(cpu.ds, fetchw()), reg(AX)); }
 
 inline void movrmimm8() { Operands a = by(); bstore(a, fetchb()); }  // C6
 inline void movrmimm16()                                            // C7
 {
     Operands a = wd();
-    xstore(a.eapc, cpu.m + PCX);
-    PCX += 2;
+    xstore(a.eapc, cpu.m + cpu.pcx);
+    cpu.pcx += 2;
 }
 
 // 50-57: PUSH SP pushes the value SP had before the push.

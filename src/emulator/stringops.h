@@ -21,17 +21,6 @@ HOT uint32_t unwrapped(uint16_t o, int step, int w)
     return (step > 0 ? 0xFFFFu - o : o) / unsigned(w) + 1;
 }
 
-// Whether a store into the physical bytes [lo, lo + n) may reach decoded
-// code: then it starts a new epoch, as each of its stores would.
-HOT void notedspan(uint32_t lo, uint32_t n)
-{
-    for (uint32_t g = lo >> 4; g <= (lo + n - 1) >> 4; g++)
-        if (tier.codemap[g]) {
-            tierwritten();
-            return;
-        }
-}
-
 // The string instruction `opcode` run CX times (`repeated`), or until a
 // comparison's ZF is `stopat`; once without the prefix.  Source DS:SI,
 // destination ES:DI; SI and DI move by the width, backwards when the
@@ -44,7 +33,8 @@ HOT void notedspan(uint32_t lo, uint32_t n)
 // the end of its segment, so that their bytes follow each other.  A
 // repeated move or store whose bytes lie below 1 MB, and whose source and
 // destination do not overlap, is copied or filled in one piece: the same
-// bytes as one element after the other.
+// bytes as one element after the other.  Otherwise each element's address
+// wraps at 1 MB on its own.
 template <int opcode> HOT void strings(bool repeated, uint8_t stopat)
 {
     constexpr bool compares = opcode == 0xA6 || opcode == 0xA7 || opcode == 0xAE || opcode == 0xAF;
@@ -80,20 +70,22 @@ template <int opcode> HOT void strings(bool repeated, uint8_t stopat)
                 for (uint32_t j = 0; j < span; j += 2)
                     putword(cpu.m + dlo + j, ax);
             }
-            notedspan(dlo, span);
+            if (dlo < TAIL)
+                mirror();
             k = n;
         }
         while (k < n) {
             // Only the operands the instruction has: the other offset may
             // have stepped below 0.
-            uint8_t *src = source ? cpu.m + s : nullptr, *dst = destination ? cpu.m + d : nullptr;
+            uint8_t *src = source ? cpu.m + (s & (MEMSIZE - 1)) : nullptr;
+            uint8_t *dst = destination ? cpu.m + (d & (MEMSIZE - 1)) : nullptr;
             switch (opcode) {
-            case 0xA4: *dst = *src; noted(dst); break;
+            case 0xA4: mstoreb(dst, *src); break;
             case 0xA5: xstore(dst, src); break;
             case 0xA6: a = *src; b = *dst; break;
             case 0xA7: a = word(src); b = word(dst); break;
-            case 0xAA: *dst = al; noted(dst); break;
-            case 0xAB: putword(dst, ax); noted(dst); break;
+            case 0xAA: mstoreb(dst, al); break;
+            case 0xAB: mstorew(dst, ax); break;
             case 0xAC: cpu.r[AL] = *src; break;
             case 0xAD: setreg(AX, word(src)); break;
             case 0xAE: a = al; b = *dst; break;
@@ -156,7 +148,7 @@ template <int opcode> HOT void stringonce() { strings<opcode>(false, 0); }
 // CX = 0 they stay exactly as they were.
 HOT void repeat(int prefix)
 {
-    int opcode = cpu.m[PCX++];
+    int opcode = fetchb();
     if (!isstring(opcode)) {
         callout(panic, "REP followed by nonstring operator.");
         return;

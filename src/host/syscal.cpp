@@ -22,7 +22,7 @@ uint16_t spint()
     return v;
 }
 
-uint32_t spadr() { return uint32_t(cpu.ds) * 16 + spint(); }
+uint32_t spadr() { return physical(cpu.ds, spint()); }
 
 void returnax(int v)
 {
@@ -231,10 +231,7 @@ static void sysfork()
 {
     fflush(stdout);
     fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0)
-        cpuunshare();
-    returnax(int(pid));
+    returnax(int(fork()));
 }
 
 void syscal()

@@ -9,8 +9,9 @@
 
 #include "cpu.h"
 
-// The end of the memory image: strings and buffers of the program stop here.
-constexpr uint32_t IMAGEEND = MEMSIZE + MIRRORSIZE;
+// The end of the memory image: strings and buffers of the program stop here
+// (their start, an 8088 address, wraps at 1 MB).
+constexpr uint32_t IMAGEEND = MEMSIZE;
 
 struct Sysstate {
     uint32_t syssp;                 // the next argument word
@@ -20,7 +21,7 @@ extern Sysstate sys;
 
 void syscal();
 uint16_t spint();                   // the next argument word
-uint32_t spadr();                   // the next argument word as a location DS:word
+uint32_t spadr();                   // the next argument word as a location DS:word, below 1 MB
 void returnax(int v);
 
 // The bytes of the image from `loc` up to `count` of them, never past its end.

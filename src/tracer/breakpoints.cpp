@@ -109,20 +109,6 @@ void checkret()
         endrun(1);
 }
 
-// Opens room in the emulator for calls it holds without telling (follow,
-// control.h), as far as no depth stop can fall inside it: with the stop g
-// levels deeper, g - 1 calls; with the stop above or none, the whole log.
-// (A stop at this very depth is due already: it has set bit 0 of stopvlag.)
-static void opencalls()
-{
-    if (cpu.stopvlag) {
-        cpu.callroom = 0;
-        return;
-    }
-    int64_t g = bps.bprdepth == NODEPTH ? -1 : int64_t(bps.bprdepth) - bps.prdepth;
-    cpu.callroom = g >= 1 ? int(std::min<int64_t>(g - 1, Cpu::CALLLOG)) : Cpu::CALLLOG;
-}
-
 void procdepth(int n, uint16_t ip, uint16_t sp)
 {
     if (n > 0) {
@@ -142,5 +128,4 @@ void procdepth(int n, uint16_t ip, uint16_t sp)
         cpu.stopvlag |= 1;
     else
         cpu.stopvlag &= uint8_t(~1);
-    opencalls();
 }

@@ -289,7 +289,7 @@ void rdcmd()
         }
         if (cmds.cmdchar == '\n')
             cmds.cmdchar = 'S';
-        setinstrcount(0x7FFFFFFF);
+        cpu.instrcount = 0x7FFFFFFF;
         bps.bprdepth = NODEPTH;
         if (cmds.cmdchar == '!')
             cmds.cmdchar = 'x';
@@ -299,7 +299,7 @@ void rdcmd()
         case 'x':
         case 'X':
         case '*':
-            setinstrcount(n);
+            cpu.instrcount = n;
             return;
         case 'r':
             return;

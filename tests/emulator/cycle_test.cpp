@@ -28,9 +28,9 @@ TEST_F(Cycle, MemoryBeyondOneMegabyteIsTheStartOfMemory)
     EXPECT_EQ(cpu.m[uint16_t(high - 0x10)], 0xCD);
 }
 
-// A reset clears the image (the first one maps it anew); the tail beyond
-// 1 MB still shows the start of memory afterwards.
-TEST_F(Cycle, ResetEmptiesTheImageAndKeepsItsTail)
+// A reset clears the image; an address beyond 1 MB still reaches the start
+// of memory afterwards.
+TEST_F(Cycle, ResetEmptiesTheImageAndKeepsItsWrap)
 {
     volatile uint32_t some[] = {0, 5, 0x1FFF, 0x2000, MEMSIZE - 1};
     for (uint32_t p : some)
@@ -279,9 +279,9 @@ TEST_F(Cycle, CountDownReportsEvery16384AndStopsAtZero)
     EXPECT_EQ(cpu.instrcount, 0);
 }
 
-// The run counts its fast passes apart from instrcount; a count the tracer
-// sets in the middle of a run (at a breakpoint's stop, say) is the one the
-// rest of the run counts down, and the count is exact when the run ends.
+// A count the tracer sets in the middle of a run (at a breakpoint's stop,
+// say) is the one the rest of the run counts down, and the count is exact
+// when the run ends.
 TEST_F(Cycle, CountSetDuringARunGovernsTheRest)
 {
     cpu.traceflag = 1;
@@ -291,7 +291,7 @@ TEST_F(Cycle, CountSetDuringARunGovernsTheRest)
     hooks.breakpt = [] {
         rec.breakpts++;
         cpu.dumpt = 0x90;
-        setinstrcount(5);
+        cpu.instrcount = 5;
     };
     hooks.dump = [] {
         rec.dumps++;
@@ -392,8 +392,7 @@ TEST_F(Cycle, SystemCallGoesToTheHost)
 
 // A hook sees the fetch position of the instruction in progress and may move
 // it; the cycle goes on from where the hook left it.  Checked for single
-// steps, the simulator's run and the tracer's run, whose fast passes keep
-// the position apart from the machine while they execute.
+// steps, the simulator's run and the tracer's run.
 TEST_F(Cycle, HooksSeeAndMayMoveTheFetchPosition)
 {
     enum Way { STEPS, SIMULATOR, TRACER };
@@ -425,38 +424,6 @@ TEST_F(Cycle, HooksSeeAndMayMoveTheFetchPosition)
         EXPECT_EQ(ip(), 4) << way << ": after the HLT";
         EXPECT_EQ(cpu.status, 0) << way;
     }
-}
-
-// Where the run holds the fetch position in a host register, the emulator's
-// entry points give the caller's value of that register back, so that code
-// built without it reserved may call them (a test runner calls the tests).
-TEST_F(Cycle, EntryPointsGiveTheCallersRegisterBack)
-{
-#ifdef PCX_IN_R12
-    auto r12 = [] {
-        uint64_t v;
-        asm volatile("mov %%r12, %0" : "=r"(v));
-        return v;
-    };
-    auto setr12 = [](uint64_t v) { asm volatile("mov %0, %%r12" : : "r"(v)); };
-    const uint64_t mine = r12(), theirs = 0x0123456789ABCDEFull;
-    code("40 E8 00 00 F4");                 // INC AX; CALL to the HLT
-    setr12(theirs);
-    step();
-    uint64_t afterstep = r12();
-    gocs(0, 1);
-    uint64_t aftergocs = r12();
-    interp();
-    uint64_t afterinterp = r12();
-    setr12(mine);
-    EXPECT_EQ(afterstep, theirs);
-    EXPECT_EQ(aftergocs, theirs);
-    EXPECT_EQ(afterinterp, theirs);
-    EXPECT_EQ(reg(AX), 1);
-    EXPECT_EQ(ip(), 5);
-#else
-    GTEST_SKIP() << "this build keeps the fetch position in memory only";
-#endif
 }
 
 struct Fatal {

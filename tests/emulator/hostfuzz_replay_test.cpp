@@ -146,7 +146,7 @@ TEST_F(HostFuzzFault, FormatEndingInPercentAtTheImageEnd)
     putword(at(cpu.ss, 2), 0);
     syscal();
     EXPECT_EQ(reg(AX), 1);
-    EXPECT_EQ(printed, 1399u);          // the tracer's buffer, cut
+    EXPECT_EQ(printed, IMAGEEND - fmt);     // the a's, and the "%" as it stands
 }
 
 // A label's place plus a huge offset is held at the int range, as the

@@ -26,16 +26,12 @@ inline uint64_t digest(const uint8_t *p, size_t n)
     return h;
 }
 
-// The record beyond the image, without fastend, tick and tickbase (interp's
-// own bookkeeping, which step() does not keep) and without l (the
-// evaluator's unreduced sum, written only when the flags are evaluated,
-// which a run does less often).
-// (The fields left out are cleared in the machine itself: it is not run
+// The record beyond the image, without l (the evaluator's unreduced sum,
+// written only when the flags are evaluated, which a run does less often).
+// (The field left out is cleared in the machine itself: it is not run
 // again.)
 inline std::vector<uint8_t> staterecord()
 {
-    cpu.fastend = 0;
-    cpu.tick = cpu.tickbase = 0;
     cpu.l = 0;
     const uint8_t *p = reinterpret_cast<const uint8_t *>(&cpu) + offsetof(Cpu, r);
     return {p, p + sizeof(Cpu) - offsetof(Cpu, r)};

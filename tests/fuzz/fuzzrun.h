@@ -72,10 +72,11 @@ inline const char *fuzzinvariant()
     // never with a record waiting.
     if (cpu.ccvalid > 1)
         return "a flag record still waiting after the step";
-    if (cpu.fastend > MEMSIZE)
-        return "fastend beyond 1 MB";
     if (cpu.ovr > 2)
         return "override state out of range";
+    // Addresses wrap at 1 MB: the tail beyond it holds the start's bytes.
+    if (memcmp(cpu.m + MEMSIZE, cpu.m, TAIL) != 0)
+        return "the tail of the image differs from its start";
     return nullptr;
 }
 
@@ -125,13 +126,10 @@ inline void fuzzsetup(const uint8_t *data, size_t size)
     cpu.mask = 0xFF;
 }
 
-// The machine record beyond the image, without what only interp keeps
-// (fastend, tick and tickbase) and l (written only when flags are
-// evaluated), and a digest of the image.
+// The machine record beyond the image, without l (written only when flags
+// are evaluated), and a digest of the image.
 inline std::vector<uint8_t> fuzzrecord()
 {
-    cpu.fastend = 0;
-    cpu.tick = cpu.tickbase = 0;
     cpu.l = 0;
     const uint8_t *p = reinterpret_cast<const uint8_t *>(&cpu) + offsetof(Cpu, r);
     std::vector<uint8_t> v(p, p + sizeof(Cpu) - offsetof(Cpu, r));
@@ -146,8 +144,8 @@ inline std::vector<uint8_t> fuzzrecord()
 }
 
 // Runs the input; returns the first broken invariant, or nullptr.  A run
-// that ends within the passes is run again by interp (which executes
-// translated blocks), and must end in the same state.
+// that ends within the passes is run again by interp, and must end in the
+// same state.
 inline const char *fuzzrun(const uint8_t *data, size_t size)
 {
     fuzzsetup(data, size);

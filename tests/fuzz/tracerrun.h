@@ -94,9 +94,6 @@ inline const char *tracerinvariant()
         if (planted && (b.address < 0 || b.address >= cpu.codelength))
             return "a breakpoint outside the code";
     }
-    // The run ends through a hook, which tells the tracer of every held call.
-    if (cpu.calls != 0)
-        return "calls still held after the run";
     return loaderinvariant();
 }
 

@@ -145,14 +145,16 @@ TEST_F(Format, HugeWidthsStayInTheBuffer)
     EXPECT_EQ(10u, out.count);
 }
 
-// A string that runs to the very end of the image stops there.
-TEST_F(Format, StringRunningOffTheImage)
+// A string's address wraps at 1 MB, as the 8088's addresses do: FFFF:0020
+// is 0x100010, that is 0x10.  A string that runs to the very end of memory
+// stops there.
+TEST_F(Format, StringAddressesWrapAndStringsStopAtTheEnd)
 {
     cpu.ds = 0xFFFF;
-    uint32_t loc = 0xFFFF0 + 0xFFFF;
-    memset(cpu.m + loc, 'z', IMAGEEND - loc);
-    words({0xFFFF});
-    EXPECT_EQ("<" + std::string(IMAGEEND - loc, 'z') + ">", format("<%s>"));
+    memset(cpu.m + 0xFFFF0, 'z', 16);
+    memcpy(cpu.m + 0x10, "wrapped", 8);
+    words({0x0000, 0x0020});
+    EXPECT_EQ("<" + std::string(16, 'z') + "|wrapped>", format("<%s|%s>"));
 }
 
 // Scanning.  Destinations are DS:0x5000, 0x5100, ...

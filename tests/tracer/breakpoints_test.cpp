@@ -203,7 +203,7 @@ TEST_F(BreakpointTest, HeldCallsStopWhereSingleStepsStop)
         load();
         std::copy(code.begin(), code.end(), cpu.m + cpu.cs16);
         cpu.codelength = int32_t(code.size());
-        setinstrcount(0x7FFFFFFF);
+        cpu.instrcount = 0x7FFFFFFF;
         stops.clear();
         bps.bprdepth = goal;
         cpu.stopvlag = 0;

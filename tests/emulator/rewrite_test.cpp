@@ -1,7 +1,7 @@
-// The simulator's run executes most instructions from translated blocks.
-// Whatever the code, and whatever it does to its own bytes, a run by interp
-// must end as the same machine stepped pass by pass, which decodes every
-// instruction anew.
+// Programs that change their own code, the host changing it between runs,
+// and code at the top of memory whose bytes wrap at 1 MB: a run by interp
+// executes the bytes as they are when it fetches them, and ends as the same
+// machine stepped pass by pass.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +10,6 @@
 
 #include "machine.h"
 #include "snapshot.h"
-#include "tier.h"
 
 namespace {
 
@@ -57,26 +56,26 @@ struct Rewrite {
     std::function<void()> more = [] {};
 };
 
-TEST(Tier, ProgramsThatRewriteTheirCodeSeeTheNewBytes)
+TEST(Rewrite, ProgramsThatRewriteTheirCodeSeeTheNewBytes)
 {
     const Rewrite cases[] = {
-        {"a store into the next instruction of the same block",
+        {"a store into the next instruction",
          {0xC6, 0x06, 0x06, 0x01, 0x05,     // mov byte [106],5
           0xB0, 0x00,                       // mov al,0 (its immediate at 106)
           0xF4},
          AX, 0x0005},
-        // In these the loop's body L starts a block in the first round,
-        // which the second round finds again.
-        {"a store into a block made in the loop's first round",
+        // In these the loop's body L runs in the first round and then, after
+        // the store, in the second.
+        {"a store into code run in the loop's first round",
          {0xB9, 0x02, 0x00,                 // mov cx,2
           0xEB, 0x00,                       // jmp short L
           0xB3, 0x01,                       // L: mov bl,1 (immediate at 106)
-          0xEB, 0x00,                       // jmp short: the next block
+          0xEB, 0x00,                       // jmp short
           0xC6, 0x06, 0x06, 0x01, 0x07,     // mov byte [106],7
           0xE2, 0xF5,                       // loop L
           0xF4},
          BX, 0x0007},
-        {"a store by an instruction left to the interpreter",
+        {"a store by a string instruction",
          {0xB9, 0x02, 0x00,                 // mov cx,2
           0xEB, 0x00,                       // jmp short L
           0xB3, 0x01,                       // L: mov bl,1
@@ -87,7 +86,7 @@ TEST(Tier, ProgramsThatRewriteTheirCodeSeeTheNewBytes)
           0xE2, 0xF4,                       // loop L
           0xF4},
          BX, 0x0009},
-        {"a word stored at the byte before a block, in a granule of no code",
+        {"a word stored at the byte before an instruction run before",
          {0xB9, 0x02, 0x00,                 // 100 mov cx,2
           0xEB, 0x1B,                       // 103 jmp 120
           0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90,   // 105-10F
@@ -154,7 +153,7 @@ TEST(Tier, ProgramsThatRewriteTheirCodeSeeTheNewBytes)
          }},
         // Code at the top of memory: an instruction whose last byte lies
         // beyond 1 MB, that is at position 0.
-        {"a store at position 0 into a block of an earlier round at the top of memory",
+        {"a store at position 0 into code of an earlier round at the top of memory",
          {0xB9, 0x02, 0x00,                 // FFFF0 mov cx,2
           0xEB, 0x08,                       // FFFF3 jmp short L
           0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90,
@@ -194,8 +193,7 @@ TEST(Tier, ProgramsThatRewriteTheirCodeSeeTheNewBytes)
          AX, 0x9090},
     };
     // Each in the simulator's run and in the tracer's, which counts the
-    // instructions down (a block that ends early gives back those it did
-    // not run) and hears of calls.
+    // instructions down and hears of calls.
     for (const Rewrite &c : cases)
         for (int tracer : {0, 1}) {
             Snapshot stepped, run;
@@ -213,9 +211,9 @@ TEST(Tier, ProgramsThatRewriteTheirCodeSeeTheNewBytes)
 }
 
 // Code the host changes between two runs (as the tracer plants a
-// breakpoint) is decoded anew; so is code whose range has shrunk since it
-// was decoded.
-TEST(Tier, HostChangesAndAShorterCodeRangeAreSeen)
+// breakpoint) runs as changed; so does code whose range has shrunk since
+// the last run.
+TEST(Rewrite, HostChangesAndAShorterCodeRangeAreSeen)
 {
     machine({0xB0, 0x01, 0xB3, 0x02, 0xF4});      // mov al,1; mov bl,2; hlt
     interp();
@@ -226,8 +224,8 @@ TEST(Tier, HostChangesAndAShorterCodeRangeAreSeen)
     interp();
     EXPECT_EQ(reg(AX), 0x0005);
 
-    // Bytes decoded with the whole segment as code range, then run again
-    // with a range that ends at the second instruction.
+    // Bytes run with the whole segment as code range, then run again with
+    // a range that ends at the second instruction.
     const std::vector<uint8_t> code = {0xB0, 0x01, 0xB3, 0x02, 0xF4};
     machine(code);
     char *record = reinterpret_cast<char *>(&cpu) + offsetof(Cpu, r);
@@ -243,14 +241,14 @@ TEST(Tier, HostChangesAndAShorterCodeRangeAreSeen)
     while (!cpu.finished)
         step();
     Snapshot stepped = snapshot();
-    EXPECT_SAME(stepped, run, "code range ending inside the block");
+    EXPECT_SAME(stepped, run, "code range ending at the second instruction");
     EXPECT_EQ(run.seen.err, "Code out of range 259\n");
 }
 
 // A near jump wraps within its code segment: the same bytes entered again
 // from another segment jump elsewhere.  The jump at 10100 goes to 1FF03 in
 // CS 1000 and to 0FF03 in CS 0FF0.
-TEST(Tier, AJumpEnteredFromAnotherCodeSegmentTakesThatSegmentsTarget)
+TEST(Rewrite, AJumpEnteredFromAnotherCodeSegmentTakesThatSegmentsTarget)
 {
     auto setup = [] {
         machine({0xE9, 0x00, 0xFE});                        // jmp near -200h
@@ -273,9 +271,8 @@ TEST(Tier, AJumpEnteredFromAnotherCodeSegmentTakesThatSegmentsTarget)
 }
 
 // The simulator's run and the tracer's run (which counts its instructions
-// down and hears of calls) take turns on the same code: each uses blocks
-// of its own kind.
-TEST(Tier, TheSimulatorsAndTheTracersRunsTakeTurns)
+// down and hears of calls) take turns on the same code.
+TEST(Rewrite, TheSimulatorsAndTheTracersRunsTakeTurns)
 {
     machine({0xB9, 0x64, 0x00,              // mov cx,100
              0xE8, 0x03, 0x00,              // L: call R
@@ -294,9 +291,8 @@ TEST(Tier, TheSimulatorsAndTheTracersRunsTakeTurns)
     }
 }
 
-// A program that rewrites its own code in every round makes the run give
-// up on blocks; it goes on in the interpreter.
-TEST(Tier, ConstantRewritingFallsBackToTheInterpreter)
+// A program that rewrites its own code in every round.
+TEST(Rewrite, ConstantRewritingFallsBackToTheInterpreter)
 {
     const std::vector<uint8_t> code = {
         0xB9, 0x50, 0xC3,                   // mov cx,C350 (50000)
@@ -310,10 +306,10 @@ TEST(Tier, ConstantRewritingFallsBackToTheInterpreter)
     EXPECT_SAME(stepped, run, "rewriting in every round");
 }
 
-// Random programs made of the translated instructions and some of the
-// others, jumps among them, data and stack near the code: the run ends as
-// the stepped machine does.
-TEST(Tier, RandomProgramsEndLikeTheSteppedMachine)
+// Random programs of common instructions, jumps among them, data and stack
+// near the code (so that stores reach the code): the run ends as the
+// stepped machine does.
+TEST(Rewrite, RandomProgramsEndLikeTheSteppedMachine)
 {
     Random next{0x9E3779B97F4A7C15u};
     int compared = 0;
