@@ -6,6 +6,10 @@
 // Where this machine deliberately differs from the processor, a rule of the
 // table RULES below skips the vector or leaves out exactly the bits that
 // differ.  Everything else must agree.
+//
+// The vectors are read from the folder CONFORMANCE_DIR (tests/conformance/data
+// in the repository): tests/<form>.json and metadata.json.  When they are
+// missing the test fails and names the folder it expected.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -351,22 +355,19 @@ struct Count {
     int checked = 0, skipped = 0;
 };
 
-fs::path datadir()
-{
-#ifdef CONFORMANCE_DIR
-    return CONFORMANCE_DIR;
-#else
-    return {};
+#ifndef CONFORMANCE_DIR
+#error "CONFORMANCE_DIR must name the folder of the hardware vectors"
 #endif
-}
 
 }  // namespace
 
 TEST(Conformance, HardwareVectors)
 {
-    fs::path dir = datadir();
-    if (dir.empty() || !fs::is_directory(dir / "tests"))
-        GTEST_SKIP() << "no hardware vectors: expected them in " << dir.string() << "/tests";
+    const fs::path dir = CONFORMANCE_DIR;
+    ASSERT_TRUE(fs::is_directory(dir / "tests"))
+        << "no hardware vectors: expected the folder " << (dir / "tests").string();
+    ASSERT_TRUE(fs::is_regular_file(dir / "metadata.json"))
+        << "no metadata of the hardware vectors: expected the file " << (dir / "metadata.json").string();
 
     std::map<std::string, uint16_t> undefined = readmetadata(dir / "metadata.json");
     std::vector<fs::path> files;
