@@ -78,17 +78,13 @@ HOT static void groupff(int opcode)
 
 // The count-down of the tracer: a report every 16384 instructions and a stop
 // when the count runs out.
-static void countdown()
+[[gnu::noinline]] static void countreport()
 {
-    uint32_t n = uint32_t(cpu.instrcount) - 1;
-    cpu.instrcount = int32_t(n);
-    if ((n & 0x3FFF) == 0) {
-        settle();
-        snprintf(cpu.errbuf, sizeof cpu.errbuf, "Telstop %3d", int((cpu.instrcount / 0x4000) & 0xFF));
-        callout(hooks.meldroutine);
-        if (cpu.instrcount == 0)
-            callout(hooks.dump);
-    }
+    settle();
+    snprintf(cpu.errbuf, sizeof cpu.errbuf, "Telstop %3d", int((cpu.instrcount / 0x4000) & 0xFF));
+    callout(hooks.meldroutine);
+    if (cpu.instrcount == 0)
+        callout(hooks.dump);
 }
 
 // The code-range failure: the tracer stops first, then the run ends.
@@ -130,9 +126,12 @@ HOT static bool begin(int &opcode)
         if (cpu.finished)
             return false;
     } else if (cpu.traceflag) {
-        countdown();
-        if (cpu.finished) [[unlikely]]
-            return false;
+        cpu.instrcount = int32_t(uint32_t(cpu.instrcount) - 1);
+        if ((cpu.instrcount & 0x3FFF) == 0) [[unlikely]] {
+            countreport();
+            if (cpu.finished)
+                return false;
+        }
     }
     // The offset in CS of the byte after the opcode: a position that wrapped
     // at 1 MB lies below CS's start, and its offset is counted on past it.
