@@ -1,7 +1,7 @@
-// interp's untraced run takes short cuts that step() does not (fewer checks
-// per pass, flags evaluated only when read).  Whatever the code, a run by
-// interp must end in exactly the state, messages and output of the same
-// machine stepped pass by pass until the run ends.
+// interp runs the passes of step() one after the other, but leaves the
+// flags waiting between them where step() makes them current.  Whatever
+// the code, a run by interp must end in exactly the state, messages and
+// output of the same machine stepped pass by pass until the run ends.
 #include <gtest/gtest.h>
 
 #include <cstring>
