@@ -16,7 +16,7 @@
 #    turns on one processor (the first this process may use: the two must
 #    not get different processors of a shared machine); millions of
 #    instructions per second, and vedra's share of kolpa's speed (the aim is
-#    at least 80%).
+#    at least 90%).
 #    While it runs, vedra shows the count-down report every 16384
 #    instructions and waits 1 second after each, so a long run is mostly
 #    waiting.  The timed run therefore has sleep() replaced by an immediate
@@ -156,7 +156,7 @@ for name in ("loop", "fib", "calls"):
     reports = (count - 1) // 16384     # "r" counts down from 0x7FFFFFFF
     print("%s: %d instructions%s" % (name, count, notes.get(name, "")))
     print("  kolpa                     %8.3f s  %8.2f million instructions/s" % (kolpa, count / kolpa / 1e6))
-    print("  vedra \"r\", waits left out %8.3f s  %8.2f million instructions/s  %5.1f%% of kolpa's speed (aim: 80%%)"
+    print("  vedra \"r\", waits left out %8.3f s  %8.2f million instructions/s  %5.1f%% of kolpa's speed (aim: 90%%)"
           % (vedra, count / vedra / 1e6, 100 * kolpa / vedra))
     print("  vedra \"r\" with its %d waits of 1 s after the count-down reports: %.0f s, %.4f million instructions/s"
           % (reports, vedra + reports, count / (vedra + reports) / 1e6))

@@ -95,7 +95,9 @@ void breakpt()
     endrun(1);
 }
 
-void checkret()
+// Out of line: the tracer hears of every call and return, and the check
+// that passes costs it no more than a comparison.
+[[gnu::noinline]] void checkret()
 {
     if (int16_t(reg(SP)) == bps.prstckpos[depthslot(bps.prdepth)])
         return;
