@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-Cpu cpu;
+// Page-aligned, so that every program lays the machine out alike in the
+// host's memory and caches.
+alignas(4096) Cpu cpu;
 
 void cpureset()
 {
