@@ -145,28 +145,30 @@ HOT static bool begin(int &opcode)
     return true;
 }
 
-// A label of the opcode map.
+// A label of the opcode map; an opcode range has one, after its first
+// opcode, and the table sends the rest of the range there.
 #define AT(n) L##n:
+#define RANGE(lo, hi) L##lo:
 
 // Eight opcodes that differ in the register field `field` of their low three
 // bits, each its own instance.
 #define EIGHT(a, b, c, d, e, f, g, h, body)                                  \
-    AT(a) { constexpr unsigned field = 0; body; } NEXT;                  \
-    AT(b) { constexpr unsigned field = 1; body; } NEXT;                  \
-    AT(c) { constexpr unsigned field = 2; body; } NEXT;                  \
-    AT(d) { constexpr unsigned field = 3; body; } NEXT;                  \
-    AT(e) { constexpr unsigned field = 4; body; } NEXT;                  \
-    AT(f) { constexpr unsigned field = 5; body; } NEXT;                  \
-    AT(g) { constexpr unsigned field = 6; body; } NEXT;                  \
+    AT(a) { constexpr unsigned field = 0; body; } NEXT;                      \
+    AT(b) { constexpr unsigned field = 1; body; } NEXT;                      \
+    AT(c) { constexpr unsigned field = 2; body; } NEXT;                      \
+    AT(d) { constexpr unsigned field = 3; body; } NEXT;                      \
+    AT(e) { constexpr unsigned field = 4; body; } NEXT;                      \
+    AT(f) { constexpr unsigned field = 5; body; } NEXT;                      \
+    AT(g) { constexpr unsigned field = 6; body; } NEXT;                      \
     AT(h) { constexpr unsigned field = 7; body; } NEXT;
 
 // The six forms of an arithmetic family, each its own instance.
 #define SIXFORMS(a, b, c, d, e, f, o)                                        \
-    AT(a) family<o, 0>(); NEXT;                                          \
-    AT(b) family<o, 1>(); NEXT;                                          \
-    AT(c) family<o, 2>(); NEXT;                                          \
-    AT(d) family<o, 3>(); NEXT;                                          \
-    AT(e) family<o, 4>(); NEXT;                                          \
+    AT(a) family<o, 0>(); NEXT;                                              \
+    AT(b) family<o, 1>(); NEXT;                                              \
+    AT(c) family<o, 2>(); NEXT;                                              \
+    AT(d) family<o, 3>(); NEXT;                                              \
+    AT(e) family<o, 4>(); NEXT;                                              \
     AT(f) family<o, 5>(); NEXT;
 
 // The end of an instruction: the run goes on with the next pass, whose
@@ -259,11 +261,11 @@ template <bool once> static void cycles()
           pushreg(WORDREG[field]))
     EIGHT(0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
           popreg(WORDREG[field]))
-    AT(0x60) callout(spare, opcode); NEXT;
+    RANGE(0x60, 0x67) callout(spare, opcode); NEXT;
     AT(0x68) push(fetchw()); NEXT;
     AT(0x69) callout(spare, opcode); NEXT;
     AT(0x6A) push(uint16_t(int8_t(fetchb()))); NEXT;
-    AT(0x6B) callout(spare, opcode); NEXT;
+    RANGE(0x6B, 0x6F) callout(spare, opcode); NEXT;
     AT(0x70) jcc<0x70>(); NEXT;                                 // JO
     AT(0x71) jcc<0x71>(); NEXT;                                 // JNO
     AT(0x72) jcc<0x72>(); NEXT;                                 // JB
@@ -274,7 +276,7 @@ template <bool once> static void cycles()
     AT(0x77) jcc<0x77>(); NEXT;                                 // JA
     AT(0x78) jcc<0x78>(); NEXT;                                 // JS
     AT(0x79) jcc<0x79>(); NEXT;                                 // JNS
-    AT(0x7A) callout(notim, opcode); NEXT;             // JP, JNP
+    RANGE(0x7A, 0x7B) callout(notim, opcode); NEXT;             // JP, JNP
     AT(0x7C) jcc<0x7C>(); NEXT;                                 // JL
     AT(0x7D) jcc<0x7D>(); NEXT;                                 // JGE
     AT(0x7E) jcc<0x7E>(); NEXT;                                 // JLE
@@ -296,7 +298,7 @@ template <bool once> static void cycles()
     AT(0x8E) movsegrm(opcode); NEXT;
     AT(0x8F) poprm(); NEXT;
     AT(0x90) NEXT;                                              // NOP
-    AT(0x91) xchgax(WORDREG[opcode & 7]); NEXT;
+    RANGE(0x91, 0x97) xchgax(WORDREG[opcode & 7]); NEXT;
     AT(0x98) cbw(); NEXT;
     AT(0x99) cwd(); NEXT;
     AT(0x9A) callfar(); NEXT;
@@ -325,14 +327,14 @@ template <bool once> static void cycles()
           cpu.r[BYTEREG[field]] = fetchb())
     EIGHT(0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
           setreg(WORDREG[field], fetchw()))
-    AT(0xC0) callout(spare, opcode); NEXT;
+    RANGE(0xC0, 0xC1) callout(spare, opcode); NEXT;
     AT(0xC2) ret(false, true); NEXT;
     AT(0xC3) ret(false, false); NEXT;
     AT(0xC4) les(); NEXT;
     AT(0xC5) lds(); NEXT;
     AT(0xC6) movrmimm8(); NEXT;
     AT(0xC7) movrmimm16(); NEXT;
-    AT(0xC8) callout(spare, opcode); NEXT;
+    RANGE(0xC8, 0xC9) callout(spare, opcode); NEXT;
     AT(0xCA) ret(true, true); NEXT;
     AT(0xCB) ret(true, false); NEXT;
     AT(0xCC) int3(); NEXT;
@@ -343,11 +345,11 @@ template <bool once> static void cycles()
     AT(0xD1) shiftgroup<uint16_t>(opcode, false); NEXT;
     AT(0xD2) shiftgroup<uint8_t>(opcode, true); NEXT;
     AT(0xD3) shiftgroup<uint16_t>(opcode, true); NEXT;
-    AT(0xD4) callout(notim, opcode); NEXT;             // AAM, AAD
+    RANGE(0xD4, 0xD5) callout(notim, opcode); NEXT;             // AAM, AAD
     AT(0xD6) callout(spare, opcode); NEXT;
     AT(0xD7) xlat(); NEXT;
     AT(0xD8) callout(notim, opcode); NEXT;
-    AT(0xD9) callout(spare, opcode); NEXT;
+    RANGE(0xD9, 0xDF) callout(spare, opcode); NEXT;
     AT(0xE0) loop<0xE0>(); NEXT;
     AT(0xE1) loop<0xE1>(); NEXT;
     AT(0xE2) loop<0xE2>(); NEXT;
@@ -372,7 +374,7 @@ template <bool once> static void cycles()
         opcode = cpu.dumpt;
         goto *labels[opcode];
     AT(0xF1) callout(spare, opcode); NEXT;
-    AT(0xF2) repeat(opcode); NEXT;
+    RANGE(0xF2, 0xF3) repeat(opcode); NEXT;
     AT(0xF4) hlt(); NEXT;
     AT(0xF5) cmc(); NEXT;
     AT(0xF6) group3<uint8_t>(opcode); NEXT;

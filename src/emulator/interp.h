@@ -6,7 +6,8 @@
 // prefix is an instruction of its own.
 void step();
 
-// Sets mask and runs step until the run ends.  In a program the finish hook
+// Sets mask and runs the passes of step() one after the other, through the
+// same code, until the run ends.  In a program the finish hook
 // ends the process, so it never returns; with a test's hooks it returns once
 // cpu.finished is set.
 void interp();
