@@ -7,7 +7,7 @@
 void step();
 
 // Sets mask and runs the passes of step() one after the other, through the
-// same code, until the run ends.  In a program the finish hook
-// ends the process, so it never returns; with a test's hooks it returns once
+// same code, until the run ends.  In a program the finish hook ends the
+// process, so it never returns; with a test's hooks it returns once
 // cpu.finished is set.
 void interp();
