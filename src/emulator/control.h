@@ -88,10 +88,10 @@ template <int opcode> HOT void loop()
     jshort(taken);
 }
 
-HOT void jmpnear() { uint16_t d = fetchw(); jumpby(d); }                 // E9
-inline void jmpfar() { uint16_t o = fetchw(); gocs(fetchw(), o); }      // EA
+HOT void jmpnear() { uint16_t d = fetchw(); jumpby(d); }                    // E9
+inline void jmpfar() { uint16_t o = fetchw(); gocs(fetchw(), o); }          // EA
 
-HOT void callnear()                                                           // E8
+HOT void callnear()                                                         // E8
 {
     depth(1);
     uint16_t d = fetchw();
@@ -108,7 +108,7 @@ inline void callfar()                                                       // 9
     gocs(s, o);
 }
 
-HOT void ret(bool far, bool imm)                                              // C2, C3, CA, CB
+HOT void ret(bool far, bool imm)                                            // C2, C3, CA, CB
 {
     depth(-1);
     uint16_t n = imm ? fetchw() : 0;
