@@ -41,7 +41,13 @@ INSTANTIATE_TEST_SUITE_P(Addressing, Family, ::testing::Values(
          "AX=1234"},
     Case{"address beyond 1 MB wraps to the start", "8B 07", "DS=FFFF BX=0020 [0000:0010]w=BEEF",
          "AX=BEEF"},
-    Case{"store beyond 1 MB wraps to the start", "89 07", "DS=FFFF BX=0030 AX=CAFE", "[0000:0020]w=CAFE"}),
+    Case{"store beyond 1 MB wraps to the start", "89 07", "DS=FFFF BX=0030 AX=CAFE", "[0000:0020]w=CAFE"},
+    // FFFF:000F is the last byte of memory: the word's high byte is the
+    // first byte, which holds the instruction's own opcode here.
+    Case{"word read at the last byte takes its high byte from the first", "8B 07",
+         "DS=FFFF BX=000F [FFFF:000F]=EF", "AX=8BEF"},
+    Case{"word stored at the last byte puts its high byte first", "89 07", "DS=FFFF BX=000F AX=CAFE",
+         "[0000:0000]=CA [FFFF:000F]=FE [0000:0001]=07"}),
     casename);
 
 // Moves, stack, exchanges, address loads, flag transfers, ports.
