@@ -496,8 +496,13 @@ static void apply(int nargs, const char *const *args, int argsize)
 
 int load(int argc, const char *const *argv)
 {
+    // The name ends at the first "." of its last path component, so that
+    // "./hello" and "hw.1/alice/hello" name the program hello in their
+    // folders.
     const char *arg = argc > 0 ? argv[0] : "";
-    size_t len = strcspn(arg, ".");
+    const char *last = strrchr(arg, '/');
+    last = last ? last + 1 : arg;
+    size_t len = size_t(last - arg) + strcspn(last, ".");
     snprintf(loader.basename, sizeof loader.basename, "%.*s", int(std::min<size_t>(len, 99)), arg);
     setname(loader.fnameS, ".s");
     setname(loader.fname88, ".88");

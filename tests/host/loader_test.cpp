@@ -1,5 +1,6 @@
 // The loader on hand-made load files and side files, in both builds.
 #include <cstring>
+#include <filesystem>
 
 #include "fixture.h"
 #include "loader.h"
@@ -228,15 +229,21 @@ TEST_F(Load, StalenessWarningsPause)
     EXPECT_EQ((std::vector<int>{5, 5}), recorded.pauses);
 }
 
-// The base name is cut at the first ".": "./p" names ".88".
-TEST_F(Load, BaseNameEndsAtTheFirstDot)
+// The base name is cut at the first "." of its last path component: the
+// folders before it keep theirs.
+TEST_F(Load, BaseNameEndsAtTheFirstDotOfItsLastComponent)
 {
     write(program(Code().hlt()));
     EXPECT_EQ(0, run({"p.x.y"}));
     EXPECT_STREQ("p", loader.basename);
-    EXPECT_EQ(1, run({"./p"}));
-    EXPECT_STREQ("", loader.basename);
-    EXPECT_STREQ(".88", loader.fname88);
+    EXPECT_EQ(0, run({"./p"}));
+    EXPECT_STREQ("./p", loader.basename);
+    EXPECT_STREQ("./p.88", loader.fname88);
+    // A "." in a folder's name is part of the name.
+    ASSERT_TRUE(std::filesystem::create_directories("hw.1/alice"));
+    ASSERT_TRUE(writeprogram("hw.1/alice/q", program(Code().hlt())));
+    EXPECT_EQ(0, run({"hw.1/alice/q.88"}));
+    EXPECT_STREQ("hw.1/alice/q", loader.basename);
 }
 
 // kolpa opens no side file even when they exist.
