@@ -23,17 +23,15 @@ static void nobreakpoint()
     endrun(1);
 }
 
-Hooks hooks;
+static constexpr Hooks NOOPS = {nothing,      nothing,    nothing,      nothing,   nothingdepth,
+                                 nobreakpoint, nothingint, nothingprint, nothingint};
 
-void resethooks()
-{
-    hooks = Hooks{nothing, nothing, nothing, nothing, nothingdepth, nobreakpoint, nothingint, nothingprint, nothingint};
-}
+// Constant-initialized: the hooks are in place before any code runs.
+Hooks hooks = NOOPS;
 
-static const bool hooksready = (resethooks(), true);
+void resethooks() { hooks = NOOPS; }
 
 // The host sees the flags current.
-
 void endrun(int status)
 {
     cpu.finished = 1;

@@ -32,6 +32,9 @@ struct Target {
     size_t headsize;        // their header, then up to 512 bytes
 };
 
+// A target is shown by its name in the test's name and its messages.
+std::ostream &operator<<(std::ostream &o, const Target &t) { return o << t.name; }
+
 class HostFuzzReplay : public ::testing::TestWithParam<Target> {
   protected:
     static void SetUpTestSuite() { tracerprogram((fuzzdir / "tracer").string()); }
