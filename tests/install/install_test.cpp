@@ -1,12 +1,16 @@
 // `cmake --install` into a temporary prefix: the four programs go to bin,
-// their manual pages to share/man/man1, and the installed assembler and
-// simulator run the hello example from there.
+// their manual pages to share/man/man1, the README with the documents and
+// examples it links to under the doc folder, every doc path a page names is
+// there, and the installed assembler and simulator run installed examples.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "run.h"
@@ -16,6 +20,23 @@ namespace fs = std::filesystem;
 namespace {
 
 const char *const PROGRAMS[] = {"orvan", "vedra", "kolpa", "kwfold"};
+
+// Files installed under the doc folder, by their path in the source tree,
+// which is their path under the doc folder too.
+const char *const DOCUMENTS[] = {"README.md", "docs/bad-input.md", "examples/README.md", "examples/hello.s",
+                                 "examples/sys.inc"};
+
+// The doc paths each page must name, relative to the doc folder; the page
+// names each as installed with the default prefix /usr/local.
+const struct {
+    const char *page, *names;
+} NAMED[] = {
+    {"orvan.1", "README.md"}, {"kolpa.1", "README.md"},
+    {"orvan.1", "examples"},  {"kolpa.1", "examples"}, {"vedra.1", "examples"},
+};
+
+// Examples assembled and run from a copy of the installed examples folder.
+const char *const RUNNABLE[] = {"hello", "include"};
 
 std::string readfile(const fs::path &p)
 {
@@ -56,17 +77,67 @@ TEST_F(Installed, ProgramsAndPagesAreInPlace)
     }
 }
 
-TEST_F(Installed, HelloAssemblesAndRunsFromTheInstalledPrograms)
+TEST_F(Installed, DocumentsAreCopiesOfTheSources)
+{
+    for (const char *d : DOCUMENTS) {
+        fs::path installed = prefix / DOCDIR / d;
+        ASSERT_TRUE(fs::is_regular_file(installed)) << installed;
+        EXPECT_EQ(readfile(installed), readfile(fs::path(SOURCE_DIR) / d)) << installed;
+    }
+}
+
+// A link of the installed README into docs/ or examples/ leads to an
+// installed file.
+TEST_F(Installed, ReadmeLinksToDocsAndExamplesResolve)
+{
+    fs::path docdir = prefix / DOCDIR;
+    std::string readme = readfile(docdir / "README.md");
+    static const std::regex link(R"(\]\(((docs|examples)/[^)#\s]*))");
+    int n = 0;
+    for (std::sregex_iterator m(readme.begin(), readme.end(), link), end; m != end; ++m, ++n)
+        EXPECT_TRUE(fs::is_regular_file(docdir / (*m)[1].str())) << (*m)[1];
+    EXPECT_GE(n, 2);
+}
+
+// Every path under share/doc/ in an installed page, from /usr/local/share/doc/
+// or dir/share/doc/ on, is there under the prefix.
+TEST_F(Installed, PagesNameInstalledDocPaths)
+{
+    static const std::regex docpath(R"(share/doc/[^\s\\(),;"]*)");
+    std::map<std::string, std::string> pages;
+    std::map<std::string, std::set<std::string>> named;
+    for (const char *p : PROGRAMS) {
+        std::string &page = pages[std::string(p) + ".1"];
+        page = readfile(prefix / "share/man/man1" / (std::string(p) + ".1"));
+        for (std::sregex_iterator m(page.begin(), page.end(), docpath), end; m != end; ++m) {
+            std::string path = m->str();
+            while (path.ends_with("."))
+                path.pop_back();
+            while (path.ends_with("/"))
+                path.pop_back();
+            named[std::string(p) + ".1"].insert(path);
+            EXPECT_TRUE(fs::exists(prefix / path)) << p << ".1 names " << path;
+        }
+    }
+    for (const auto &n : NAMED) {
+        std::string path = (fs::path(DOCDIR) / n.names).string();
+        EXPECT_TRUE(named[n.page].contains(path)) << n.page << " does not name " << path;
+        EXPECT_NE(pages[n.page].find("/usr/local/" + path), std::string::npos) << n.page << ": " << path;
+    }
+}
+
+TEST_F(Installed, ExamplesAssembleAndRunFromACopyOfTheInstalledFolder)
 {
     fs::path work = prefix / "work";
-    fs::create_directory(work);
-    fs::copy_file(fs::path(EXAMPLES_DIR) / "hello.s", work / "hello.s");
+    fs::copy(prefix / DOCDIR / "examples", work);
     fs::path bin = prefix / "bin";
-    Ran as = runprocess(work, {(bin / "orvan").string(), "hello.s"});
-    ASSERT_EQ(as.status, 0) << as.err;
-    Ran run = runprocess(work, {(bin / "kolpa").string(), "hello"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, readfile(fs::path(EXAMPLES_DIR) / "hello.out"));
+    for (const char *name : RUNNABLE) {
+        Ran as = runprocess(work, {(bin / "orvan").string(), std::string(name) + ".s"});
+        ASSERT_EQ(as.status, 0) << name << ": " << as.err;
+        Ran run = runprocess(work, {(bin / "kolpa").string(), name});
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_EQ(run.out, readfile(fs::path(EXAMPLES_DIR) / (std::string(name) + ".out"))) << name;
+    }
 }
 
 }  // namespace
