@@ -101,11 +101,3 @@ void not8088()
     if (drv.pass == 2)
         warning("not an 8088 instruction");
 }
-
-FILE* ffcreat(const char* name)
-{
-    FILE* f = fopen(name, "wb");
-    if (f == nullptr)
-        fatal("can't create %s", name);
-    return f;
-}

@@ -28,4 +28,3 @@ void nofit();
 void not8088();
 
 // Opens name for binary writing; failure is fatal "can't create %s".
-FILE* ffcreat(const char* name);

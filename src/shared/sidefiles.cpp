@@ -40,19 +40,6 @@ int getlinepair(FILE *f, int32_t &line, int32_t &address)
     return getnumber(f, address) ? 2 : 1;
 }
 
-int putfoldedline(FILE *f, std::string_view text)
-{
-    int lines = 0;
-    do {
-        std::string_view piece = text.substr(0, FOLDEDLINE);
-        fwrite(piece.data(), 1, piece.size(), f);
-        putc('\n', f);
-        text.remove_prefix(piece.size());
-        lines++;
-    } while (!text.empty());
-    return lines;
-}
-
 Foldedindex indexfolded(FILE *f, int32_t *starts, int limit)
 {
     starts[0] = starts[1] = 0;

@@ -5,10 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
-
-// Longest line of the folded source; a longer physical line is split.
-constexpr size_t FOLDEDLINE = 251;
 
 // Writes one pair of the line map, "%4d %4d\n".
 void putlinepair(FILE *f, int line, int address);
@@ -19,10 +15,6 @@ void putlinepair(FILE *f, int line, int address);
 // address is then left as it was), 0 at the end of the file or at text that is
 // not a number.  Numbers too large for 32 bits read as INT32_MAX or INT32_MIN.
 int getlinepair(FILE *f, int32_t &line, int32_t &address);
-
-// Writes one source line to the folded source: pieces of at most FOLDEDLINE
-// characters, each ended by a line feed.  Returns the number of lines written.
-int putfoldedline(FILE *f, std::string_view text);
 
 // Indexes the folded source by line starts: starts[0] = starts[1] = 0 and,
 // for i = 2 up to limit - 1, starts[i] = the byte offset after the (i-1)th

@@ -57,15 +57,6 @@ TEST(Linemap, StopsAtTextAndClampsHugeNumbers)
     fclose(f);
 }
 
-TEST(Folded, SplitsLongLines)
-{
-    FILE *f = tmpfile();
-    EXPECT_EQ(2, putfoldedline(f, std::string(251, 'a') + std::string(49, 'b')));
-    EXPECT_EQ(1, putfoldedline(f, ""));
-    EXPECT_EQ(std::string(251, 'a') + "\n" + std::string(49, 'b') + "\n\n", contents(f));
-    fclose(f);
-}
-
 TEST(Folded, IndexesLineStarts)
 {
     int32_t starts[16];
