@@ -80,15 +80,51 @@ TEST(Orvan, AJumpToAnEquateFurtherOnNeedsNoRecord)
     EXPECT_EQ(readfile(s / "prog.88"), bytes(lf));
 }
 
+// Whether this process, as root, can make a child run as the user and group
+// 65534 (a user namespace may have no such user).
+bool cansetnobody()
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 ? 0 : 1);
+    int st = 0;
+    return pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// A copy of a program in a folder of its own under /tmp that every user may
+// enter and run it from: another user may not reach the build folder (a
+// clone in a home folder of mode 0700).  Both go at the end of the test.
+struct Reachablecopy {
+    fs::path dir, prog;
+    explicit Reachablecopy(const fs::path& from)
+    {
+        char tmpl[] = "/tmp/orvanbinXXXXXX";
+        dir = mkdtemp(tmpl);
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        prog = dir / from.filename();
+        fs::copy_file(from, prog);
+        fs::permissions(prog, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    ~Reachablecopy() { fs::remove_all(dir); }
+};
+
 // A user whose umask makes new files read-only still gets a load file: the
 // writer holds the file open from its creation and needs no second open.
-// Root ignores permission bits, so the run is made as an ordinary user then.
+// Root ignores permission bits, so the run is made as the user 65534 then,
+// with a copy of orvan that user can reach.
 TEST(Orvan, AReadOnlyUmaskStillGivesTheLoadFile)
 {
+    bool root = getuid() == 0;
+    if (root && !cansetnobody())
+        GTEST_SKIP() << "running as root, and a process cannot switch to the user 65534 here: "
+                        "root ignores a read-only umask, so the run would show nothing";
     Scratch s;
     fs::permissions(s.dir, fs::perms::all);
     writefile(s / "prog.s", ".sect .text\nnop\n");
-    Result r = run(s.dir, {"prog"}, "", ORVAN_PATH, [] {
+    Reachablecopy orvan(ORVAN_PATH);
+    Result r = run(s.dir, {"prog"}, "", orvan.prog.c_str(), [] {
         if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
         umask(0222);
