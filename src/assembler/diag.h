@@ -26,5 +26,3 @@ void warning(const char* fmt, ...) ORVAN_PRINTF(1, 2);
 [[noreturn]] void wr_fatal();
 void nofit();
 void not8088();
-
-// Opens name for binary writing; failure is fatal "can't create %s".
