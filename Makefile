@@ -6,30 +6,49 @@ ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build check demo deps bench asan-check install clean
+# Packages the tests need beyond the build's own: tmux for the tracer on a
+# real terminal, the Tk shell and Xvfb for a real bitmap window, nasm and
+# libx86emu for the emulator benchmark's check.
+TEST_PACKAGES = tmux tk xvfb nasm libx86emu-dev
+
+.PHONY: all build check demo deps testdeps configured bench asan-check install clean
 
 all: build
 
 deps:
 	@tools/needpackages
 
+testdeps: deps
+	@tools/needpackages $(TEST_PACKAGES)
+
+# The stamp marks when the build folder was configured.
+STAMP = $(BUILD)/CMakeFiles/configured.stamp
 $(BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	@touch $(STAMP)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
-check: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$$(nproc)
+# A build configured before packages were installed is configured again, so
+# that it finds them (nasm adds the emulator benchmark's check).
+configured: $(BUILD)/build.ninja
+	@if [ ! -f $(STAMP) ] || [ /var/lib/dpkg/status -nt $(STAMP) ]; then \
+	  cmake $(BUILD) >/dev/null && touch $(STAMP); fi
+
+# Every test; then the skipped ones are listed with their reasons.
+check: testdeps configured
+	cmake --build $(BUILD)
+	@tools/runtests $(BUILD)
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer,
 # built by g++ (the normal build takes clang when it is installed), so that
 # the suite runs on code of both compilers.
-asan-check: deps
+asan-check: testdeps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON \
 	  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 	cmake --build $(ASAN_BUILD)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$$(nproc)
+	@tools/runtests $(ASAN_BUILD)
 
 # The demo assembles examples/hello.s and runs it, in a folder of the build.
 DEMO = $(BUILD)/demo
