@@ -6,6 +6,8 @@ ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
+# The four programs, all that `make demo` builds.
+PROGRAMS = orvan kwfold kolpa vedra
 # Packages the tests need beyond the build's own: tmux for the tracer on a
 # real terminal, the Tk shell and Xvfb for a real bitmap window, nasm and
 # libx86emu for the emulator benchmark's check.
@@ -50,9 +52,11 @@ asan-check: testdeps
 	cmake --build $(ASAN_BUILD)
 	@tools/runtests $(ASAN_BUILD)
 
-# The demo assembles examples/hello.s and runs it, in a folder of the build.
+# The demo builds the four programs only, assembles examples/hello.s and
+# runs it, in a folder of the build.
 DEMO = $(BUILD)/demo
-demo: build
+demo: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target $(PROGRAMS)
 	@mkdir -p $(DEMO) && cp examples/hello.s $(DEMO)/
 	cd $(DEMO) && ../src/assembler/orvan hello.s && ../src/host/kolpa hello
 
