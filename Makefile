@@ -1,6 +1,7 @@
 # Front door: `make` builds, `make check` runs every test, `make demo` runs an
 # example, `make install PREFIX=...` installs.  The work is done by CMake with
-# Ninja in build/.
+# Ninja in build/.  CMAKE_FLAGS goes to every configuration of a build
+# folder, e.g. CMAKE_FLAGS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON for -Werror.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
@@ -48,7 +49,7 @@ check: testdeps configured
 # the suite runs on code of both compilers.
 asan-check: testdeps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON \
-	  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+	  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD)
 	@tools/runtests $(ASAN_BUILD)
 
