@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "run.h"
 
@@ -86,16 +87,30 @@ TEST_F(Installed, DocumentsAreCopiesOfTheSources)
     }
 }
 
+// Every piece of `text` that starts with `start`, up to the first of the
+// characters `stops` or the end.
+std::vector<std::string> pieces(const std::string &text, const std::string &start, const char *stops)
+{
+    std::vector<std::string> found;
+    for (size_t p = text.find(start); p != std::string::npos; p = text.find(start, p + 1)) {
+        size_t end = text.find_first_of(stops, p);
+        found.push_back(text.substr(p, end == std::string::npos ? std::string::npos : end - p));
+    }
+    return found;
+}
+
 // A link of the installed README into docs/ or examples/ leads to an
 // installed file.
 TEST_F(Installed, ReadmeLinksToDocsAndExamplesResolve)
 {
     fs::path docdir = prefix / DOCDIR;
     std::string readme = readfile(docdir / "README.md");
-    static const std::regex link(R"(\]\(((docs|examples)/[^)#\s]*))");
     int n = 0;
-    for (std::sregex_iterator m(readme.begin(), readme.end(), link), end; m != end; ++m, ++n)
-        EXPECT_TRUE(fs::is_regular_file(docdir / (*m)[1].str())) << (*m)[1];
+    for (const char *folder : {"](docs/", "](examples/"})
+        for (const std::string &link : pieces(readme, folder, ")# \t\n")) {
+            EXPECT_TRUE(fs::is_regular_file(docdir / link.substr(2))) << link;
+            n++;
+        }
     EXPECT_GE(n, 2);
 }
 
@@ -103,14 +118,12 @@ TEST_F(Installed, ReadmeLinksToDocsAndExamplesResolve)
 // or dir/share/doc/ on, is there under the prefix.
 TEST_F(Installed, PagesNameInstalledDocPaths)
 {
-    static const std::regex docpath(R"(share/doc/[^\s\\(),;"]*)");
     std::map<std::string, std::string> pages;
     std::map<std::string, std::set<std::string>> named;
     for (const char *p : PROGRAMS) {
         std::string &page = pages[std::string(p) + ".1"];
         page = readfile(prefix / "share/man/man1" / (std::string(p) + ".1"));
-        for (std::sregex_iterator m(page.begin(), page.end(), docpath), end; m != end; ++m) {
-            std::string path = m->str();
+        for (std::string path : pieces(page, "share/doc/", " \t\n\\(),;\"")) {
             while (path.ends_with("."))
                 path.pop_back();
             while (path.ends_with("/"))
