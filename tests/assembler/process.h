@@ -1,66 +1,28 @@
 // Running the real orvan and kwfold as processes in a directory.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "helpers.h"
 #include "loadfile.h"
+#include "subprocess.h"
 
-struct Proc {
-    pid_t pid;
-    FILE* out;
-    FILE* err;
-};
+using Result = Ran;
 
 // Starts prog in dir with the arguments, standard input from in; inchild,
 // when given, runs in the new process just before prog starts.
 inline Proc spawn(const std::filesystem::path& dir, std::vector<std::string> args, const std::string& in = "",
            const char* prog = ORVAN_PATH, void (*inchild)() = nullptr)
 {
-    FILE* fin = textstream(in);
-    Proc p{0, tmpfile(), tmpfile()};
-    p.pid = fork();
-    if (p.pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        dup2(fileno(fin), 0);
-        dup2(fileno(p.out), 1);
-        dup2(fileno(p.err), 2);
-        if (inchild != nullptr)
-            inchild();
-        std::vector<char*> argv{const_cast<char*>(prog)};
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(prog, argv.data());
-        _exit(127);
-    }
-    fclose(fin);
-    return p;
+    args.insert(args.begin(), prog);
+    return spawnprocess(dir, std::move(args), in, {}, inchild);
 }
-
-struct Result {
-    int status;   // exit status, or 128 + signal
-    std::string out, err;
-};
 
 inline Result finish(Proc p)
 {
-    int st = 0;
-    waitpid(p.pid, &st, 0);
-    Result r{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), "", ""};
-    fseek(p.out, 0, SEEK_END);
-    fseek(p.err, 0, SEEK_END);
-    r.out = contents(p.out);
-    r.err = contents(p.err);
-    fclose(p.out);
-    fclose(p.err);
-    return r;
+    return finishprocess(p);
 }
 
 inline Result run(const std::filesystem::path& dir, std::vector<std::string> args, const std::string& in = "",
@@ -68,7 +30,6 @@ inline Result run(const std::filesystem::path& dir, std::vector<std::string> arg
 {
     return finish(spawn(dir, std::move(args), in, prog, inchild));
 }
-
 
 // The progress lines of a run for project p.
 inline std::string progress(const std::string& p)

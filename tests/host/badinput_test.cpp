@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "run.h"
+#include "subprocess.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "bitmap.h"
 #include "fixture.h"
 #include "program.h"
-#include "run.h"
+#include "subprocess.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // change is surely made (the program waits on files the other process
 // creates); both must still show the value from before the fork.
 #include "fixture.h"
-#include "run.h"
+#include "subprocess.h"
 
 namespace {
 

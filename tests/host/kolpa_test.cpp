@@ -5,7 +5,7 @@
 
 #include "fixture.h"
 #include "program.h"
-#include "run.h"
+#include "subprocess.h"
 
 namespace {
 

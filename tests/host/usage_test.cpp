@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "run.h"
+#include "subprocess.h"
 
 namespace {
 
@@ -32,16 +32,12 @@ const Asked asked[] = {
     {VEDRA, "vedra", "--version", "vedra " VERSION "\n"},
 };
 
-// The names in the scratch directory, apart from the standard input and
-// error files of the last run.
+// The names in the scratch directory.
 std::vector<std::string> made(const std::string &dir)
 {
     std::vector<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(dir)) {
-        std::string n = e.path().filename();
-        if (n != ".stdin" && n != ".stderr")
-            names.push_back(n);
-    }
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
     return names;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
+#include "subprocess.h"
 
 namespace fs = std::filesystem;
 

@@ -5,13 +5,14 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "subprocess.h"
 
 struct Answer {
     int status = -1;                // exit status of the tmux client, or 128 + signal
@@ -54,40 +55,19 @@ class Tmux {
   private:
     bool started = false;
 
-    // The client's standard input is /dev/null, its output a pipe, and it
-    // inherits no other descriptor of the test, so neither it nor the
-    // server it starts holds anything of ours open.
+    // The client's standard input is /dev/null, its standard error goes
+    // with its output, and it inherits no other descriptor of the test, so
+    // neither it nor the server it starts holds anything of ours open.
     static Answer spawn(std::vector<std::string> &args)
     {
-        int p[2];
-        if (pipe2(p, O_CLOEXEC) != 0)
-            return {};
-        pid_t pid = fork();
-        if (pid == 0) {
-            int in = open("/dev/null", O_RDONLY);
-            dup2(in, 0);
-            dup2(p[1], 1);
-            dup2(p[1], 2);
+        Ran r = runprocess("", args, "", {}, [] {
+            dup2(open("/dev/null", O_RDONLY), 0);
+            dup2(1, 2);
             for (int fd = 3; fd < 1024; fd++)
                 close(fd);
             // Run from inside a session, the client would take that one's server.
             unsetenv("TMUX");
-            std::vector<char *> argv;
-            for (std::string &a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(p[1]);
-        Answer a;
-        char buf[4096];
-        for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;)
-            a.out.append(buf, size_t(n));
-        close(p[0]);
-        int st = 0;
-        if (pid > 0 && waitpid(pid, &st, 0) == pid)
-            a.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        return a;
+        });
+        return {r.status, r.out};
     }
 };
