@@ -36,11 +36,21 @@ inline Proc spawnprocess(const std::string &dir, std::vector<std::string> argv, 
     Proc p;
     p.err = tmpfile();
     int o[2];
-    if (in == nullptr || p.err == nullptr || pipe2(o, O_CLOEXEC) != 0) {
+    // The pipe closes on exec, so that programs started later do not hold it.
+    bool piped = pipe(o) == 0;
+    if (piped) {
+        fcntl(o[0], F_SETFD, FD_CLOEXEC);
+        fcntl(o[1], F_SETFD, FD_CLOEXEC);
+    }
+    if (in == nullptr || p.err == nullptr || !piped) {
         if (in != nullptr)
             fclose(in);
         if (p.err != nullptr)
             fclose(p.err);
+        if (piped) {
+            close(o[0]);
+            close(o[1]);
+        }
         p.err = nullptr;
         return p;
     }
