@@ -33,14 +33,15 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD)
 
-# A build configured before packages were installed is configured again, so
-# that it finds them (nasm adds the emulator benchmark's check).
-configured: $(BUILD)/build.ninja
+# The tests' packages are installed first; a build configured before they
+# were is configured again, so that it finds them (nasm adds the emulator
+# benchmark and its check).
+configured: $(BUILD)/build.ninja | testdeps
 	@if [ ! -f $(STAMP) ] || [ /var/lib/dpkg/status -nt $(STAMP) ]; then \
 	  cmake $(BUILD) >/dev/null && touch $(STAMP); fi
 
 # Every test; then the skipped ones are listed with their reasons.
-check: testdeps configured
+check: configured
 	cmake --build $(BUILD)
 	@tools/runtests $(BUILD)
 
@@ -61,11 +62,10 @@ demo: deps $(BUILD)/build.ninja
 	@mkdir -p $(DEMO) && cp examples/hello.s $(DEMO)/
 	cd $(DEMO) && ../src/assembler/orvan hello.s && ../src/host/kolpa hello
 
-# The benchmark programs need NASM, the comparison libx86emu: after installing
-# them the build is configured again, so that it finds what it had missed.
-bench: build
-	@tools/needpackages nasm libx86emu-dev
-	@cmake $(BUILD) >/dev/null && cmake --build $(BUILD)
+# The benchmark programs need NASM, the comparison libx86emu: both are among
+# the tests' packages.
+bench: configured
+	cmake --build $(BUILD)
 	$(BUILD)/bench/emubench
 	$(BUILD)/tests/assembler/asmbench
 	@tests/host/timehello.sh $(BUILD) 50

@@ -75,10 +75,7 @@ template <int opcode> HOT void strings(bool repeated, uint8_t stopat)
             k = n;
         }
         while (k < n) {
-            // Only the operands the instruction has: the other offset may
-            // have stepped below 0.
-            uint8_t *src = source ? cpu.m + (s & (MEMSIZE - 1)) : nullptr;
-            uint8_t *dst = destination ? cpu.m + (d & (MEMSIZE - 1)) : nullptr;
+            uint8_t *src = cpu.m + (s & (MEMSIZE - 1)), *dst = cpu.m + (d & (MEMSIZE - 1));
             switch (opcode) {
             case 0xA4: mstoreb(dst, *src); break;
             case 0xA5: xstore(dst, src); break;
